@@ -673,13 +673,14 @@ TEST(ControlClient, ASocketConnectedToItselfIsRefusedAndARealConnectionTaken) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return a;
   };
-  const std::uint16_t port = testing::free_port();
-  ASSERT_NE(port, 0);
+  // Bound to a port the system chooses, which no other program can take from it.
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a = loopback(port);
+  sockaddr_in a = loopback(0);
+  socklen_t own = sizeof a;
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &own), 0);
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "loopback allows a simultaneous open";
   EXPECT_TRUE(testing::connected_to_itself(fd));
   // What it sends comes back to it.

@@ -31,18 +31,10 @@ using Json = base::json::Value;
 /// A running program and one connection to it.
 class Driven {
  public:
-  Driven(const fs::path& dir, const std::vector<std::string>& args, Process::Env env) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      port_ = static_cast<std::uint16_t>(std::stoi(env["VELLUMTROVE_CONTROL_PORT"]));
-      process_ = std::make_unique<Process>(VT_SHELL_EXE, args, env, dir / "out", dir / "err");
-      const bool listening = process_->wait_for("control server listening on") ||
-                             process_->err().find(k_failed_bind) != std::string::npos;
-      if (listening && process_->err().find(k_failed_bind) == std::string::npos) break;
-      process_.reset();
-      env["VELLUMTROVE_CONTROL_PORT"] = std::to_string(free_port());
-    }
-    if (process_) client_ = std::make_unique<LineClient>(port_);
-  }
+  Driven(const fs::path& dir, const std::vector<std::string>& args, Process::Env env)
+      : process_(std::make_unique<Process>(start_on_own_port(VT_SHELL_EXE, args, env, dir / "out", dir / "err"))),
+        port_(static_cast<std::uint16_t>(std::stoi(env["VELLUMTROVE_CONTROL_PORT"]))),
+        client_(std::make_unique<LineClient>(port_)) {}
   [[nodiscard]] bool ready() const { return client_ && client_->connected(); }
   /// False while the interface answers every request "not built yet" (a tree without the control
   /// handling): then there is nothing to drive.
@@ -77,8 +69,8 @@ class Driven {
 
  private:
   std::unique_ptr<Process> process_;
-  std::unique_ptr<LineClient> client_;
   std::uint16_t port_ = 0;
+  std::unique_ptr<LineClient> client_;
   int id_ = 0;
 };
 

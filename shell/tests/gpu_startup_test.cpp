@@ -399,10 +399,12 @@ TEST(GpuWatchThreadTest, APausedWindowIsNeverHung) {
 TEST(GpuRelaunchTest, RestartReplacesTheImageAndPassesNoDescriptorOn) {
   TempDir tmp;
   const std::filesystem::path report = tmp.path() / "report.txt";
-  const std::uint16_t port = testing::free_port();
+  // The helper's control server listens on a port the system chooses, which nobody can take first;
+  // the port on its command line is only passed on.
+  const std::uint16_t port = 7984;
   testing::Process helper(VT_RESTART_HELPER,
                           {"doc.vellumtrove", "--gpu-skip=Old", "--control", std::to_string(port)},
-                          {{"VT_HELPER_DIR", tmp.path().string()}, {"VT_HELPER_PORT", std::to_string(port)},
+                          {{"VT_HELPER_DIR", tmp.path().string()}, {"VT_HELPER_PORT", "0"},
                            {"ASAN_OPTIONS", "detect_leaks=0"}, {"PATH", "/usr/bin:/bin"}},
                           tmp.path() / "out.txt", tmp.path() / "err.txt");
   ASSERT_TRUE(helper.wait_for("after exec")) << helper.err();

@@ -476,6 +476,28 @@ TEST(Logs, NeverShowTheUserPartOrTheQuery) {
   }));
 }
 
+// A server whose port another program took before it could bind it starts on another port (and
+// not taken for started because the other program answers there) and serves.
+TEST(TestServers, OneWhosePortIsTakenStartsOnAnotherAndServes) {
+  NoProxyEnv env;
+  const test_https::HeldPort taken(true);
+  test_https::Nginx nginx(taken.port());
+  EXPECT_NE(nginx.port(), taken.port());
+  write_file(nginx.root() / "served.txt", "served");
+  Http http = client();
+  const auto got = http.get_text(nginx.url("served.txt"));
+  ASSERT_TRUE(got && *got) << (got ? "404" : got.error());
+  EXPECT_EQ(**got, "served");
+
+  test_https::Tinyproxy tinyproxy(taken.port());
+  EXPECT_NE(tinyproxy.port(), taken.port());
+  FaultServer remote(FaultServer::Tls::ca_signed, "127.0.0.2");
+  ::setenv("https_proxy", tinyproxy.address().c_str(), 1);
+  Http proxied = client();
+  EXPECT_TRUE(proxied.get_text(remote.url("text", 3)));
+  EXPECT_NE(tinyproxy.log().find("127.0.0.2:" + std::to_string(remote.port())), std::string::npos) << tinyproxy.log();
+}
+
 }  // namespace
 }  // namespace vt::update::http
 
@@ -515,7 +537,9 @@ TEST(Proxy, TheChosenProxyCarriesTheDownloadExceptForBypassedNames) {
   FaultServer remote(FaultServer::Tls::ca_signed, "127.0.0.2");
   FaultServer local;
   FaultServer plain(FaultServer::Tls::none);
-  const std::string dead = "http://127.0.0.1:" + std::to_string(test_https::free_port());
+  // Held, so that no other program can come to listen there while the test runs.
+  const test_https::HeldPort nobody(false);
+  const std::string dead = "http://127.0.0.1:" + std::to_string(nobody.port());
   constexpr std::size_t n = 200000;
   const std::string digest = digest_of(payload(n));
   {  // Through tinyproxy: 127.0.0.2 is no name that is bypassed.

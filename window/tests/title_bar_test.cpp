@@ -101,7 +101,9 @@ TEST(TitleBarSetting, ReadOncePerProcessInTheBackground) {
   EXPECT_EQ(setting(), DoubleClick::maximize);
   ui::Memory m;
   for (std::uint64_t pass = 0; pass < 200; ++pass) (void)empty_area(m, pass, at_rest(), false);
-  for (int i = 0; i < 500 && !setting_known(); ++i) std::this_thread::sleep_for(10ms);
+  // The setting is read by a program of its own, which a loaded machine can keep waiting.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!setting_known() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(setting_known());
   EXPECT_EQ(setting(), DoubleClick::minimize);
   for (std::uint64_t pass = 200; pass < 300; ++pass) (void)empty_area(m, pass, at_rest(), false);

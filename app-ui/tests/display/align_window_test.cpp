@@ -26,17 +26,14 @@ std::optional<Bounds> bounds_of(Program& p, std::uint64_t id) {
   return std::nullopt;
 }
 
-/// Whether member `edge` of every frame's bounds is the same, polling for about five seconds.
+/// Whether member `edge` of every frame's bounds comes to be the same, polling.
 bool edges_equal(Program& p, const std::vector<std::uint64_t>& ids, std::size_t edge) {
-  for (int i = 0; i < 100; ++i) {
+  return eventually([&] {
     std::vector<double> seen;
     for (const std::uint64_t id : ids)
       if (const auto b = bounds_of(p, id)) seen.push_back((*b)[edge]);
-    if (seen.size() == ids.size() && std::ranges::all_of(seen, [&](double v) { return std::abs(v - seen[0]) < 1e-6; }))
-      return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
+    return seen.size() == ids.size() && std::ranges::all_of(seen, [&](double v) { return std::abs(v - seen[0]) < 1e-6; });
+  });
 }
 
 /// The panel field `id` once it is listed inside the window at the same place in two inspections a
@@ -123,11 +120,10 @@ TEST(AlignWindow, AlignButtonsLineFramesUpAndPathfinderUnitesThemAtEveryWindowSi
     ASSERT_TRUE(add) << "the Pathfinder panel lists its buttons";
     click_centre(p, *add);
     bool united = false;
-    for (int i = 0; i < 100 && !united; ++i) {
+    united = eventually([&] {
       const bool first = bounds_of(p, ids[0]).has_value(), second = bounds_of(p, ids[1]).has_value();
-      united = first != second || (!first && !second);
-      if (!united) std::this_thread::sleep_for(50ms);
-    }
+      return first != second || (!first && !second);
+    });
     EXPECT_TRUE(united) << "two frames became one";
     EXPECT_TRUE(bounds_of(p, ids[2]).has_value()) << "the third frame stays";
     // 4. The Properties panel's flex-layout section puts two new frames into a container.
@@ -137,15 +133,15 @@ TEST(AlignWindow, AlignButtonsLineFramesUpAndPathfinderUnitesThemAtEveryWindowSi
     ASSERT_TRUE(create) << "the flex-layout section lists its check box";
     click_at(p, int((*create)[0] + 7), int((*create)[1] + (*create)[3] / 2));
     bool contained = false;
-    for (int i = 0; i < 100 && !contained; ++i) {
+    (void)eventually([&] {
       const Json d = p.command("document.inspect");
       for (const Json& spread : d["spreads"])
         for (const Json& item : spread["items"])
           if (item.contains("children") && item["children"].size() == 2 && item["children"][0]["id"] == members[0] &&
               item["children"][1]["id"] == members[1])
             contained = true;
-      if (!contained) std::this_thread::sleep_for(50ms);
-    }
+      return contained;
+    });
     EXPECT_TRUE(contained) << "the two frames sit in a new container";
   }
 }

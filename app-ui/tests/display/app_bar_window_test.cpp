@@ -58,11 +58,11 @@ TEST(AppBarWindow, TheBarLiesAtTheTopInItsColourAndTheSearchKeepsWhatIsTyped) {
 
     // The layout lines: the bar takes 43 points off the whole window's top.
     std::string err;
-    for (int i = 0; i < 100; ++i) {
+    (void)eventually([&] {
       err = p.process.err();
-      if (const auto r = last_line(err, "root start"); r && r->x1 == size.width) break;
-      std::this_thread::sleep_for(50ms);
-    }
+      const auto r = last_line(err, "root start");
+      return r && r->x1 == size.width;
+    });
     const auto root = last_line(err, "root start");
     const auto after = last_line(err, "after app bar");
     ASSERT_TRUE(root && after) << tail(err);

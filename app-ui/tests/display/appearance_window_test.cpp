@@ -67,7 +67,7 @@ TEST(AppearanceWindow, DraggingTheOpacitySliderFadesTheFrameAndTheReleaseCommits
       drag +=
           fmt::format("; xdotool mousemove --window {0} {1} {2}", p.window, from + (to - from) * s / 6, y);
     xdo(p, drag);
-    std::this_thread::sleep_for(300ms);
+    p.frames();
     const std::optional<images::codec::Image> held = read_png(p.screenshot(fmt::format("held-{}.png", w)));
     ASSERT_TRUE(held);
     EXPECT_GT(pixels_changed_in(*before, *held, area), 10000) << "the frame fades while the button is held";
@@ -77,11 +77,10 @@ TEST(AppearanceWindow, DraggingTheOpacitySliderFadesTheFrameAndTheReleaseCommits
     EXPECT_EQ(p.command("document.history")["undo"], undo_before) << "nothing is committed while dragging";
     xdo(p, fmt::format("xdotool mouseup 1; xdotool mousemove --window {0} {1} {2}", p.window, to, y + 1));
     std::optional<double> after;
-    for (int i = 0; i < 50; ++i) {
+    (void)eventually([&] {
       after = opacity_of(p, id);
-      if (after && std::abs(*after - 0.4) < 1e-6 && p.command("document.history")["undo"].size() > undo_before.size()) break;
-      std::this_thread::sleep_for(100ms);
-    }
+      return after && std::abs(*after - 0.4) < 1e-6 && p.command("document.history")["undo"].size() > undo_before.size();
+    });
     ASSERT_TRUE(after);
     EXPECT_NEAR(*after, 0.4, 1e-6);
     const Json undo = p.command("document.history")["undo"];

@@ -40,10 +40,12 @@ struct Window : testing::AppGlWindow {
   }
   // The canvas's texture goes back to the window's store before the store goes.
   ~Window() { f.app.reset(); }
-  /// Frames until the canvas's texture shows the view and no render is in flight.
+  /// Frames until the canvas's texture shows the view and no render is in flight (a render worker
+  /// slowed by other work takes longer, never fewer frames).
   bool settle() {
     using namespace std::chrono_literals;
-    for (int i = 0; i < 600; ++i) {
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
       (void)program_frame();
       const canvas::render::CanvasCache& c = f.app->canvas_cache;
       if (i > 5 && c.shown && !c.pending) return true;

@@ -134,17 +134,16 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAtEveryWindowSizeA
 
     const int x0 = int(std::lround(placed[0])), y0 = int(std::lround(placed[1]));
     // The new picture arrives within a few frames of the switch: the canvas is compared until it
-    // shows it, for at most five seconds.
+    // shows it.
     std::optional<images::codec::Image> shot;
     std::size_t wrong = 0;
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    (void)eventually([&] {
       p.result("ui.screenshot", Json{{"path", shot_path.string()}});
       shot = read_png(shot_path);
-      ASSERT_TRUE(shot);
-      wrong = differing(*shot, *rendered, x0, y0, 0, 0);
-      if (wrong == 0) break;
-      std::this_thread::sleep_for(250ms);
-    }
+      wrong = shot ? differing(*shot, *rendered, x0, y0, 0, 0) : 0;
+      return !shot || wrong == 0;
+    });
+    ASSERT_TRUE(shot);
     EXPECT_EQ(wrong, 0u);
     if (first) {
       // The comparison sees a view one pixel off.
@@ -159,10 +158,7 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAtEveryWindowSizeA
                        "xdotool keydown ctrl; xdotool click 4; xdotool keyup ctrl",
                        p.window));
   double zoom = 1.0;
-  for (int i = 0; i < 100 && zoom == 1.0; ++i) {
-    zoom = p.result("ui.inspect")["view"]["zoom"].get<double>();
-    if (zoom == 1.0) std::this_thread::sleep_for(50ms);
-  }
+  (void)eventually([&] { return (zoom = p.result("ui.inspect")["view"]["zoom"].get<double>()) != 1.0; });
   EXPECT_NEAR(zoom, 1.15, 1e-12);
 }
 
@@ -207,16 +203,17 @@ TEST(CanvasWindow, TheRulersShowTicksAndNumbersInTheirBands) {
     return std::pair{ticks, marks};
   };
   std::pair<int, int> top, left;
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  std::optional<images::codec::Image> shot;
+  (void)eventually([&] {
     p.result("ui.screenshot", Json{{"path", shot_path.string()}});
-    const std::optional<images::codec::Image> shot = read_png(shot_path);
-    ASSERT_TRUE(shot);
-    ASSERT_GE(shot->width, 1441u);
+    shot = read_png(shot_path);
+    if (!shot || shot->width < 1441u) return true;
     top = count(*shot, true);
     left = count(*shot, false);
-    if (top.first > 40 && left.first > 40) break;
-    std::this_thread::sleep_for(250ms);
-  }
+    return top.first > 40 && left.first > 40;
+  });
+  ASSERT_TRUE(shot);
+  ASSERT_GE(shot->width, 1441u);
   // Minor ticks every few points along both bands, and numbers beside the major ones.
   EXPECT_GT(top.first, 40);
   EXPECT_GT(left.first, 40);
@@ -313,11 +310,7 @@ TEST(CanvasWindow, ADragWithTheSelectionToolMovesAFrameByTheDistanceOverTheZoom)
   paced(p, script);
 
   std::optional<std::array<double, 4>> after;
-  for (int i = 0; i < 100; ++i) {
-    after = bounds();
-    if (after && (*after)[0] != (*before)[0]) break;
-    std::this_thread::sleep_for(50ms);
-  }
+  (void)eventually([&] { return (after = bounds()) && (*after)[0] != (*before)[0]; });
   ASSERT_TRUE(after);
   EXPECT_NEAR((*after)[0] - (*before)[0], 120.0 / zoom, 1e-6);
   EXPECT_NEAR((*after)[1] - (*before)[1], 60.0 / zoom, 1e-6);
@@ -388,34 +381,30 @@ TEST(CanvasWindow, MarkedTextFromTheInputMethodIsUnderlinedAtTheCaretAndItsCommi
 
   // The frame on screen.
   const auto [fx, fy] = view->screen(view->layout.slots[at->spread.index].to_canvas({x0, y0}));
-  const fs::path before_path = p.tmp.path() / "before.png";
   const fs::path after_path = p.tmp.path() / "after.png";
-  std::this_thread::sleep_for(300ms);
-  p.result("ui.screenshot", Json{{"path", before_path.string()}});
-  const std::optional<images::codec::Image> before = read_png(before_path);
+  p.frames();
+  const std::optional<images::codec::Image> before = read_png(p.screenshot("before.png"));
   ASSERT_TRUE(before);
 
   p.result("ui.ime", Json{{"preedit", "かな"}});
   // The underline of the marked text: a new dark row starting where "Hello" ends, on the first line.
   DarkRun run;
-  for (int attempt = 0; attempt < 20 && run.length < 30; ++attempt) {
-    std::this_thread::sleep_for(150ms);
+  bool shot = true;
+  (void)eventually([&] {
     p.result("ui.screenshot", Json{{"path", after_path.string()}});
     const std::optional<images::codec::Image> after = read_png(after_path);
-    ASSERT_TRUE(after);
+    if (!(shot = after.has_value())) return true;
     run = new_dark_run(*before, *after, fx, fy, fx + 240, fy + 120);
-  }
+    return run.length >= 30;
+  });
+  ASSERT_TRUE(shot);
   EXPECT_GE(run.length, 30) << "no underline";
   EXPECT_GT(run.x, fx + 20) << "the underline starts after the text before the caret";
   EXPECT_LT(run.y, fy + 60) << "on the first line";
 
   p.result("ui.ime", Json{{"commit", "仮名"}});
   Json now;
-  for (int i = 0; i < 100; ++i) {
-    now = story_of();
-    if (now.is_object() && now["preview"] == "Hello仮名") break;
-    std::this_thread::sleep_for(50ms);
-  }
+  (void)eventually([&] { return (now = story_of()).is_object() && now["preview"] == "Hello仮名"; });
   ASSERT_TRUE(now.is_object());
   EXPECT_EQ(now["preview"], "Hello仮名");
   EXPECT_EQ(now["length"], std::string("Hello仮名").size());
@@ -442,13 +431,8 @@ TEST(AboutWindow, OpensFromItsCommandAtEveryWindowSizeAndEscapeClosesIt) {
   const auto about_is = [&](bool open) {
     return p.settled([&](const Json& i) { return i["ui"].is_object() && i["ui"].value("about", false) == open; });
   };
-  const fs::path shot_path = p.tmp.path() / "about.png";
-  const auto shot = [&] {
-    // A few frames for the modal to find its measured, centred place.
-    std::this_thread::sleep_for(400ms);
-    p.result("ui.screenshot", Json{{"path", shot_path.string()}});
-    return read_png(shot_path);
-  };
+  // The modal takes a few frames to find its measured, centred place.
+  const auto shot = [&] { return p.settled_screenshot("about.png"); };
   constexpr std::array<int, 3> k_mark{0x4E, 0x7B, 0xFB}, k_community{0x58, 0x65, 0xF2};
   // The window fits the smallest size whole (the program keeps at least 900 points of width): 460
   // points wide and about 500 high.

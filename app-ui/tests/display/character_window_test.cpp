@@ -82,10 +82,7 @@ TEST(CharacterWindow, EighteenTypedIntoTheSizeFieldSizesTheSelectedText) {
     ASSERT_TRUE(before);
     type_into(p, int(x + 30), int(y + fh / 2), fmt::format("{}", want));
     double now = -1.0;
-    for (int i = 0; i < 100 && now != want; ++i) {
-      now = selected_size(p);
-      if (now != want) std::this_thread::sleep_for(50ms);
-    }
+    (void)eventually([&] { return (now = selected_size(p)) == want; });
     EXPECT_EQ(now, want) << p.result("ui.inspect")["status"].dump();
     // The painter shows the new value in the field (and the text on the canvas grows).
     p.settled([](const Json& i) { return field(i, "pcs").has_value(); });

@@ -22,7 +22,7 @@ namespace {
 /// The fill once it differs from `was` (five seconds at most).
 std::string fill_after(Program& p, std::uint64_t id, const std::string& was) {
   std::string now;
-  for (int i = 0; i < 100 && (now = fill_of(p, id)) == was; ++i) std::this_thread::sleep_for(50ms);
+  (void)eventually([&] { return (now = fill_of(p, id)) != was; });
   return now;
 }
 
@@ -31,13 +31,14 @@ std::string fill_after(Program& p, std::uint64_t id, const std::string& was) {
 /// panel whose rows changed lays out again), or none.
 std::optional<std::array<double, 4>> placed_field(Program& p, std::string_view id) {
   std::optional<std::array<double, 4>> last;
-  for (int i = 0; i < 60; ++i) {
+  const bool placed = eventually([&] {
     const std::optional<std::array<double, 4>> now = field(p.result("ui.inspect"), id);
-    if (now && now == last) return now;
+    if (now && now == last) return true;
     last = now;
     p.frames();
-  }
-  return std::nullopt;
+    return p.process.ended();
+  });
+  return placed && !p.process.ended() ? last : std::nullopt;
 }
 
 /// Each pixel across the middle of the bar, at strip centres, against the strip's colour.

@@ -59,11 +59,11 @@ TEST(ControlBarWindow, ASizeTypedIntoTheBarSizesTheSelectedWord) {
     ASSERT_TRUE(before);
     type_into(p, int(x + 30), int(y + fh / 2), fmt::format("{}", want));
     double now = -1.0;
-    for (int i = 0; i < 100 && now != want; ++i) {
+    (void)eventually([&] {
       const Json a = p.command("type.selectionAttrs");
       now = a.is_object() && a["chars"]["size"].is_number() ? a["chars"]["size"].get<double>() : -1.0;
-      if (now != want) std::this_thread::sleep_for(50ms);
-    }
+      return now == want;
+    });
     EXPECT_EQ(now, want) << p.result("ui.inspect")["status"].dump();
     // The whole word took it and the words around it did not.
     EXPECT_EQ(size_of(p, story, 4, 9), want);
@@ -100,10 +100,7 @@ TEST(ControlBarWindow, BoldPickedInTheBarMakesTheSelectedWordBold) {
   ASSERT_TRUE(bold) << "no Bold in the list: " << open["panelFields"].dump();
   click_centre(p, *bold);
   std::string now;
-  for (int i = 0; i < 100 && now != "Bold"; ++i) {
-    now = style_of(p, story, 4, 9);
-    if (now != "Bold") std::this_thread::sleep_for(50ms);
-  }
+  (void)eventually([&] { return (now = style_of(p, story, 4, 9)) == "Bold"; });
   EXPECT_EQ(now, "Bold") << p.result("ui.inspect")["status"].dump();
   EXPECT_EQ(style_of(p, story, 0, 3), plain) << "the words around keep their style";
   EXPECT_EQ(style_of(p, story, 10, 15), plain);

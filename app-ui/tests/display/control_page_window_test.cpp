@@ -40,10 +40,7 @@ void type_widths(Program& p, const std::string& id, double start, double step, c
     ASSERT_TRUE(before);
     type_into(p, int(x + fw / 2), int(y + fh / 2), fmt::format("{}pt", want));
     double now = -1.0;
-    for (int i = 0; i < 100 && std::abs(now - want) > 1e-6; ++i) {
-      now = width();
-      if (std::abs(now - want) > 1e-6) std::this_thread::sleep_for(50ms);
-    }
+    (void)eventually([&] { return std::abs((now = width()) - want) <= 1e-6; });
     EXPECT_NEAR(now, want, 1e-6) << p.result("ui.inspect")["status"].dump();
     p.settled(shown);
     const std::optional<images::codec::Image> after = read_png(p.screenshot(fmt::format("after-{}.png", w)));

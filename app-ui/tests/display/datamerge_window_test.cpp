@@ -22,15 +22,11 @@ std::optional<std::string> preview_of(Program& p, std::uint64_t story) {
   return std::nullopt;
 }
 
-/// Until `done` holds for "document.inspect" (or about ten seconds pass): the last answer.
+/// Until `done` holds for "document.inspect": the last answer.
 template <class Done>
 Json document_when(Program& p, Done done) {
   Json d;
-  for (int i = 0; i < 100; ++i) {
-    d = p.command("document.inspect");
-    if (done(d)) return d;
-    p.frames();
-  }
+  (void)eventually([&] { return done(d = p.command("document.inspect")); });
   return d;
 }
 

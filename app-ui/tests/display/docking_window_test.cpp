@@ -167,11 +167,7 @@ TEST(DockingWindow, AClickedTabBecomesActiveAndADraggedDividerIsSaved) {
   const std::optional<images::codec::Image> shot0 = read_png(p.screenshot("tab-before.png"));
   click_at(p, tx + tw / 2, ty + th / 2);
   Json after;
-  for (int i = 0; i < 100; ++i) {
-    after = p.result("ui.docking");
-    if (after["focused"] == panel) break;
-    std::this_thread::sleep_for(50ms);
-  }
+  (void)eventually([&] { return (after = p.result("ui.docking"))["focused"] == panel; });
   EXPECT_EQ(after["focused"], panel) << after.dump();
   EXPECT_NE(inactive_tab(after["layout"]), panel) << "the clicked tab is now its group's active one";
   const std::optional<images::codec::Image> shot1 = read_png(p.screenshot("tab-after.png"));
@@ -195,11 +191,7 @@ TEST(DockingWindow, AClickedTabBecomesActiveAndADraggedDividerIsSaved) {
                "xdotool mouseup 1",
                p.window, cx, cy, cx + dx / 4, cy + dy / 4, cx + dx, cy + dy));
   Json dragged;
-  for (int i = 0; i < 100; ++i) {
-    dragged = p.result("ui.docking");
-    if (dragged["layout"] != d["layout"]) break;
-    std::this_thread::sleep_for(50ms);
-  }
+  (void)eventually([&] { return (dragged = p.result("ui.docking"))["layout"] != d["layout"]; });
   EXPECT_NE(dragged["layout"], d["layout"]) << "the drag changed no split";
   EXPECT_EQ(dragged["customized"], true);
   const Json ui = saved_ui(p);
@@ -248,12 +240,13 @@ TEST(DockingWindow, AClickedTabIsDrawnWithoutThePointerMovingAgain) {
   (void)run_text(fmt::format("xdotool click --window {} 1", p.window));
   const Json body = Json::array({std::max(0, tx + tw - 240), ty + th + 4, 240, 160});
   int changed = 0;
-  for (int i = 0; i < 40 && changed < 40; ++i) {
-    std::this_thread::sleep_for(100ms);
+  std::string dump_error;
+  (void)eventually([&] {
     const auto shot = shell::testing::dump_screen();
-    ASSERT_TRUE(shot) << shot.error();
-    changed = changed_on_screen(*shot0, *shot, ox, oy, body);
-  }
+    if (!shot) return dump_error = shot.error(), true;
+    return (changed = changed_on_screen(*shot0, *shot, ox, oy, body)) >= 40;
+  });
+  ASSERT_EQ(dump_error, "");
   EXPECT_GE(changed, 40) << "the clicked tab's panel is not drawn until the pointer moves";
   EXPECT_EQ(p.result("ui.docking")["focused"], panel);
 }

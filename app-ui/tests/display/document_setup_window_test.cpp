@@ -47,8 +47,7 @@ double differing(const images::codec::Image& shot, const images::codec::Image& p
 }
 
 std::optional<images::codec::Image> shot(Program& p, const std::string& name) {
-  std::this_thread::sleep_for(300ms);
-  return read_png(p.screenshot(name));
+  return p.settled_screenshot(name);
 }
 
 TEST(DocumentSetupWindow, OpensFromItsMenuEntryAtEveryWindowSizeAndOkShowsTheNewPageSizeOnTheCanvas) {

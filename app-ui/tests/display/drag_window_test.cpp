@@ -52,11 +52,7 @@ std::vector<Json> dock_groups(const Json& layout, std::string_view side) {
 template <class Done>
 Json layout_when(Program& p, const Done& done) {
   Json d;
-  for (int i = 0; i < 100; ++i) {
-    d = p.result("ui.docking");
-    if (d.is_object() && done(d["layout"])) break;
-    std::this_thread::sleep_for(50ms);
-  }
+  (void)eventually([&] { return (d = p.result("ui.docking")).is_object() && done(d["layout"]); });
   return d["layout"];
 }
 
@@ -118,7 +114,12 @@ TEST(DragWindow, TabsDraggedOntoAStripAndToAColumnsEdgeRearrangeThePanels) {
       rows += changed_row;
     }
     EXPECT_GT(rows, std::size_t(h - 120 - ey) * 9 / 10) << "the new column's outline while dragging";
-    const Json docked = layout_when(p, [](const Json& l) { return (dock_groups(l, "End").size() == 2 && dock_groups(l, "End")[0].size() == 1) || !l["floating"].empty(); });
+    // The new column, on either side of the other one, or a float where the drop missed.
+    const Json docked = layout_when(p, [](const Json& l) {
+      const std::vector<Json> end = dock_groups(l, "End");
+      return (end.size() == 2 && std::ranges::find(end, Json::array({"properties"})) != end.end()) ||
+             !l["floating"].empty();
+    });
     std::vector<Json> after = dock_groups(docked, "End");
     std::sort(after.begin(), after.end(), [](const Json& a, const Json& b) { return a.dump() < b.dump(); });
     EXPECT_EQ(after, (std::vector<Json>{Json::array({"properties"}), Json::array({"swatches", "layers"})})) << docked.dump();

@@ -38,6 +38,20 @@ struct SaveAnswers {
   }
 };
 
+/// Returns once `file` has stopped growing: the same size, not empty, in two looks with the
+/// program's frames between them.
+void written(Program& p, const fs::path& file) {
+  std::uintmax_t last = 0;
+  (void)eventually([&] {
+    p.frames();
+    std::error_code ec;
+    const std::uintmax_t now = fs::file_size(file, ec);
+    const bool still = !ec && now > 0 && now == last;
+    last = ec ? 0 : now;
+    return still;
+  });
+}
+
 std::string epubcheck(const fs::path& file) {
   return run_text("java -jar /usr/share/java/epubcheck.jar --failonwarnings '" + file.string() + "' 2>&1; echo status=$?");
 }
@@ -67,7 +81,7 @@ TEST(EpubExportWindow, TheThreeFileMenuEntriesWriteWhereTheSaveQuestionSays) {
     ASSERT_TRUE(fs::exists(target)) << after["status"] << "\n" << p.process.err();
     const Json stored = split ? Json{{"split", Json{{"style", rule_style}}}} : Json{{"split", "off"}};
     EXPECT_EQ(p.command("document.epubSplit"), stored);
-    std::this_thread::sleep_for(500ms);
+    written(p, target);
     const std::string check = epubcheck(target);
     EXPECT_NE(check.find("No errors or warnings detected"), std::string::npos) << check;
     EXPECT_NE(check.find("status=0"), std::string::npos) << check;
@@ -86,7 +100,7 @@ TEST(EpubExportWindow, TheThreeFileMenuEntriesWriteWhereTheSaveQuestionSays) {
   const fs::path fixed = save.answer(3, "epub");
   const Json fixed_after = p.settled([&](const Json&) { return fs::exists(fixed); });
   ASSERT_TRUE(fs::exists(fixed)) << fixed_after["status"] << "\n" << p.process.err();
-  std::this_thread::sleep_for(500ms);
+  written(p, fixed);
   const std::string check = epubcheck(fixed);
   EXPECT_NE(check.find("status=0"), std::string::npos) << check;
   EXPECT_EQ(std::stoi(run_text("unzip -Z1 '" + fixed.string() + "' | grep -c '^OEBPS/page[0-9]*\\.xhtml$'")),
@@ -97,7 +111,7 @@ TEST(EpubExportWindow, TheThreeFileMenuEntriesWriteWhereTheSaveQuestionSays) {
   const fs::path html = save.answer(4, "html");
   const Json html_after = p.settled([&](const Json&) { return fs::exists(html); });
   ASSERT_TRUE(fs::exists(html)) << html_after["status"] << "\n" << save.asked();
-  std::this_thread::sleep_for(500ms);
+  written(p, html);
   std::ifstream in(html, std::ios::binary);
   const std::string page{std::istreambuf_iterator<char>(in), {}};
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n")) << page.substr(0, 200);

@@ -64,7 +64,7 @@ std::optional<std::pair<std::string, std::array<double, 4>>> searched(Program& p
   if (!family_field) return std::nullopt;
   click_centre(p, *family_field);
   // The field is asked about only once the click's frames are drawn.
-  std::this_thread::sleep_for(1s);
+  p.frames();
   if (!field(p.settled([](const Json& i) { return field(i, "font_search").has_value(); }), "font_search")) {
     ADD_FAILURE() << "the menu did not open";
     return std::nullopt;
@@ -111,10 +111,7 @@ TEST(FontMenuWindow, PartOfAFamilyTypedInTheSearchHighlightsItAndReturnAppliesIt
     EXPECT_GT(inked(*shot, int(x + 40), int(y + 2), 100, int(hh - 4)), 20) << "no label";
     paced(p, fmt::format("xdotool key --window {0} Return", p.window));
     std::string now;
-    for (int i = 0; i < 100 && now != h->first; ++i) {
-      now = selected_family(p);
-      if (now != h->first) std::this_thread::sleep_for(50ms);
-    }
+    (void)eventually([&] { return (now = selected_family(p)) == h->first; });
     EXPECT_EQ(now, h->first) << p.result("ui.inspect")["status"].dump();
     EXPECT_FALSE(field(p.settled([](const Json& i) { return !field(i, "font_search"); }), "font_search"))
         << "the menu stayed open";
@@ -136,13 +133,7 @@ TEST(FontMenuWindow, APreviewIsTheRenderedLineLaidOverItsRowAsPremultipliedColou
   const auto h = searched(p, "dejavu serif", "DejaVu Serif");
   ASSERT_TRUE(h);
   // Previews are rendered a few a frame: the picture once two in a row agree.
-  std::optional<images::codec::Image> shot, before;
-  for (int i = 0; i < 20; ++i) {
-    shot = read_png(p.screenshot("preview.png"));
-    if (shot && before && shot->data == before->data) break;
-    before = std::move(shot);
-    std::this_thread::sleep_for(100ms);
-  }
+  const std::optional<images::codec::Image> shot = p.settled_screenshot("preview.png");
   ASSERT_TRUE(shot);
   // The row where the pictured frame put it: the list may have gained its scroll bar since.
   const auto row = highlighted(p.result("ui.inspect"));

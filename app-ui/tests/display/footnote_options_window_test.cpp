@@ -36,8 +36,7 @@ images::codec::Image canvas_only(images::codec::Image shot, const Json& canvas) 
 }
 
 std::optional<images::codec::Image> shot(Program& p, const std::string& name, const Json& canvas) {
-  std::this_thread::sleep_for(400ms);
-  auto image = read_png(p.screenshot(name));
+  auto image = p.settled_screenshot(name);
   if (!image) return std::nullopt;
   return canvas_only(std::move(*image), canvas);
 }
@@ -91,10 +90,10 @@ TEST(FootnoteOptionsWindow, TheTypeMenuOpensItAndOkRenumbersTheFootnoteOnTheCanv
 
     // A loaded machine may show a frame or two drawn before the new number.
     std::optional<images::codec::Image> after;
-    for (int i = 0; i < 20; ++i, std::this_thread::sleep_for(100ms)) {
+    (void)eventually([&] {
       after = shot(p, fmt::format("after-{}.png", s.width), canvas);
-      if (after && !changed(*before, *after).empty()) break;
-    }
+      return !after || !changed(*before, *after).empty();
+    });
     ASSERT_TRUE(after);
     const Box moved = changed(*before, *after);
     EXPECT_FALSE(moved.empty()) << "the canvas shows the footnote's new number";

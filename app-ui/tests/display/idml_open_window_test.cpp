@@ -128,14 +128,12 @@ std::optional<images::codec::Image> shows_first_page(const fs::path& package, st
   const fs::path shot_path = p.tmp.path() / "shot.png";
   std::optional<images::codec::Image> shot;
   std::size_t wrong = 0;
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  (void)eventually([&] {
     p.result("ui.screenshot", Json{{"path", shot_path.string()}});
     shot = read_png(shot_path);
-    if (!shot) return std::nullopt;
-    wrong = differing(*shot, *rendered, x0, y0, 0, 0);
-    if (wrong == 0) break;
-    std::this_thread::sleep_for(250ms);
-  }
+    return !shot || (wrong = differing(*shot, *rendered, x0, y0, 0, 0)) == 0;
+  });
+  if (!shot) return std::nullopt;
   EXPECT_EQ(wrong, 0u) << "every channel within one level";
 
   // The comparison sees a page two pixels off (its outermost pixels are not compared): the

@@ -88,11 +88,11 @@ std::optional<images::codec::Image> editor_shot(Program& p, std::uint64_t story,
   p.command("window.hidePanels");
   p.command("app.storyEditor", Json{{"story", story}});
   std::optional<images::codec::Image> shot;
-  for (int i = 0; i < 50; ++i) {
+  (void)eventually([&] {
     p.frames();
     shot = read_png(p.screenshot(name));
-    if (!shot || inked(*shot) > 200) break;
-  }
+    return !shot || inked(*shot) > 200;
+  });
   return shot;
 }
 

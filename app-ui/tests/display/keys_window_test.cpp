@@ -12,6 +12,7 @@
 #include "app-ui/commands/menus/key_events.h"
 #include "keymap/keymap.h"
 #include "shell/platform/sdl_window.h"
+#include "shell/tests/process.h"
 
 namespace vt::app_ui {
 namespace {
@@ -37,9 +38,10 @@ TEST(KeysWindow, XdotoolPressesReachTheDispatcherAsTheirTriggers) {
   ASSERT_TRUE(opened) << (opened ? "" : opened.error());
   shell::platform::SdlWindow& w = **opened;
   ASSERT_NE(w.translator().keyboard(), nullptr) << "the keyboard layer reads the X display's map";
-  for (int i = 0; i < 200 && !w.record().exposed; ++i) (void)w.gather(10ms);
+  using shell::testing::eventually;
+  ASSERT_TRUE(eventually([&] { return (void)w.gather(10ms), w.record().exposed; }, shell::testing::k_patience, 0ms));
   w.window_command(ui::window_command::Focus{});
-  for (int i = 0; i < 20; ++i) (void)w.gather(10ms);
+  ASSERT_TRUE(eventually([&] { return (void)w.gather(10ms), w.record().focused; }, shell::testing::k_patience, 0ms));
 
   const keymap::Keymap keymap = shortcuts();
   keymap::Dispatcher dispatcher;
@@ -48,7 +50,8 @@ TEST(KeysWindow, XdotoolPressesReachTheDispatcherAsTheirTriggers) {
   std::vector<keymap::Hit> hits;
   std::vector<double> times;
   ui::Modifiers held;
-  for (int i = 0; i < 300 && hits.size() < 2; ++i) {
+  const auto until = std::chrono::steady_clock::now() + shell::testing::k_patience;
+  while (hits.size() < 2 && std::chrono::steady_clock::now() < until) {
     ui::RawInput in = w.gather(10ms);
     const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     held = keys::held_after(in.events, held);

@@ -62,15 +62,6 @@ std::map<std::string, Rect> rows_when(Program& p, Done done) {
   });
   return rows;
 }
-/// Waits until `check` holds of the program, polling; whether it did.
-template <class Check>
-bool eventually(Check check) {
-  for (int i = 0; i < 100; ++i) {
-    if (check()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
 
 TEST(LayersWindow, RowsEyeNewLayerDragAndRenameAtEveryWindowSize) {
   Program p(R"({"language": ""})");

@@ -40,8 +40,7 @@ std::string where(const Box& b) {
 }
 
 std::optional<images::codec::Image> shot(Program& p, const std::string& name) {
-  std::this_thread::sleep_for(400ms);
-  return read_png(p.screenshot(name));
+  return p.settled_screenshot(name);
 }
 
 

@@ -59,7 +59,7 @@ TEST(LibraryWindow, AddSelectionThenPlaceBringsTheFrameBackWithANewId) {
 
   const std::size_t before = top_items(p);
   click_button(p, "library:item:0:1", w, h);  // the row's Place
-  for (int i = 0; i < 100 && top_items(p) == before; ++i) p.frames();
+  (void)eventually([&] { return top_items(p) != before; });
   const Json d = p.command("document.inspect");
   ASSERT_EQ(d["spreads"][0]["items"].size(), before + 1) << p.result("ui.inspect")["status"];
   const Json& copy = d["spreads"][0]["items"].back();

@@ -53,10 +53,7 @@ std::string story_text(Program& p, std::uint64_t id) {
 
 std::string story_settled(Program& p, std::uint64_t id, const std::string& want) {
   std::string now;
-  for (int i = 0; i < 40 && now != want; ++i) {
-    now = story_text(p, id);
-    if (now != want) std::this_thread::sleep_for(100ms);
-  }
+  (void)eventually([&] { return (now = story_text(p, id)) == want; });
   return now;
 }
 

@@ -155,11 +155,7 @@ TEST(MenusWindow, ARightClickOnAFrameOpensTheObjectMenuAndLockLocksIt) {
         if (item.value("locked", false)) return true;
     return false;
   };
-  bool done = false;
-  for (int i = 0; i < 40 && !done; ++i) {
-    done = locked();
-    if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const bool done = eventually(locked);
   EXPECT_TRUE(done) << "Lock chosen in the context menu locked nothing";
   const Json closed = p.settled([](const Json& s) { return s["menuEntries"].empty(); })["menuEntries"];
   EXPECT_TRUE(closed.empty()) << closed.dump();

@@ -64,8 +64,7 @@ ui::Image dialog_picture(const Look& look, bool moved) {
   const Json shown = dialog_rect(p);
   EXPECT_TRUE(shown.is_array());
   if (!shown.is_array()) return {};
-  std::this_thread::sleep_for(300ms);
-  const auto shot = read_png(p.screenshot("dialog.png"));
+  const auto shot = p.settled_screenshot("dialog.png");
   EXPECT_TRUE(shot);
   if (!shot) return {};
   // The rectangle is in points, the screenshot in pixels.

@@ -82,12 +82,11 @@ TEST(NewDocumentWindow, CardsArePaintedWhereTheLayoutPutsThemAndAClickSelectsOne
     // Each of the first two cards, found as what changes when it alone is selected.
     const auto find_card = [&](std::size_t index) {
       const fs::path plain = p.tmp.path() / "plain.png", chosen = p.tmp.path() / "chosen.png";
+      // Each picture once it stands still: the selection's change is drawn in the frames after.
       p.result("ui.dialog.set", Json{{"field", "preset"}, {"value", "none"}});
-      std::this_thread::sleep_for(300ms);
-      p.result("ui.screenshot", Json{{"path", plain.string()}});
+      (void)p.settled_screenshot("plain.png");
       p.result("ui.dialog.set", Json{{"field", "preset"}, {"value", names[index]}});
-      std::this_thread::sleep_for(300ms);
-      p.result("ui.screenshot", Json{{"path", chosen.string()}});
+      (void)p.settled_screenshot("chosen.png");
       const auto a = read_png(plain), b = read_png(chosen);
       EXPECT_TRUE(a && b && a->width == std::uint32_t(c.width));
       return a && b ? changed(*a, *b) : Box{};
@@ -238,18 +237,17 @@ std::size_t inked(const images::codec::Image& page) {
 }
 
 /// A screenshot taken once two in a row are the same and `ready` holds, so a resize or the modal's
-/// settling still under way under load is not caught half done (about 6 s at most).
+/// settling still under way under load is not caught half done.
 std::optional<images::codec::Image> still_shot(Program& p, const std::string& name,
                                                const std::function<bool(const images::codec::Image&)>& ready) {
   std::optional<images::codec::Image> last;
-  for (int i = 0; i < 60; ++i) {
+  (void)eventually([&] {
     std::optional<images::codec::Image> now = read_png(p.screenshot(name));
-    if (now && last && now->width == last->width && now->height == last->height && now->data == last->data &&
-        ready(*now))
-      return now;
+    const bool still = now && last && now->width == last->width && now->height == last->height &&
+                       now->data == last->data && ready(*now);
     last = std::move(now);
-    std::this_thread::sleep_for(100ms);
-  }
+    return still || p.process.ended();
+  });
   return last;
 }
 
@@ -278,7 +276,6 @@ TEST(NewDocumentWindow, CtrlNOpensItAndThePreviewOnTheCanvasIsThePageRenderAndEn
   p.command("window.richBlack", Json{{"on", false}});
   p.command("view.highQualityDisplay");
   p.settled([](const Json& s) { return s["ui"]["richBlack"] == false && s["ui"]["displayQuality"] == "high"; });
-  std::this_thread::sleep_for(500ms);
   const std::optional<images::codec::Image> clear = still_shot(p, "clear.png", [](const auto&) { return true; });
   ASSERT_TRUE(clear);
   // Ctrl+N is the interface command's: the dialog opens and no document is made.
@@ -314,10 +311,7 @@ TEST(NewDocumentWindow, CtrlNOpensItAndThePreviewOnTheCanvasIsThePageRenderAndEn
   // Rebuilt once the settings have been still for 0.2 s.
   const auto rendered_as = [&](std::uint32_t want) {
     std::optional<std::uint32_t> width;
-    for (int i = 0; i < 40 && width != want; ++i) {
-      width = rendered_width(p, page);
-      if (width != want) std::this_thread::sleep_for(100ms);
-    }
+    (void)eventually([&] { return (width = rendered_width(p, page)) == want; });
     return width;
   };
   EXPECT_EQ(rendered_as(1400u), 1400u) << "the canvas's document is the preview of the settings";
@@ -347,13 +341,14 @@ TEST(NewDocumentWindow, CtrlNOpensItAndThePreviewOnTheCanvasIsThePageRenderAndEn
     const auto sized = [&](const Json& s) { return s["canvasRect"][2] == extent[0] && s["canvasRect"][3] == extent[1]; };
     ASSERT_TRUE(sized(p.settled(sized)));
     p.result("ui.set", Json{{"page", 1}});
-    // The same view in two looks a fifth of a second apart: the frames after the resize are in.
+    // The same view in two looks with frames between: the frames after the resize are in.
     Json last, now;
-    for (int k = 0; k < 30 && (now.is_null() || now["view"] != last["view"] || now["canvasRect"] != last["canvasRect"]); ++k) {
+    (void)eventually([&] {
       last = now;
-      std::this_thread::sleep_for(200ms);
+      p.frames();
       now = p.result("ui.inspect");
-    }
+      return !last.is_null() && now["view"] == last["view"] && now["canvasRect"] == last["canvasRect"];
+    });
     at = page_at(now);
     if (at[0] != std::round(at[0])) ++w;
     else if (at[1] != std::round(at[1])) ++h;
@@ -402,12 +397,11 @@ TEST(NewDocumentWindow, CtrlNOpensItAndThePreviewOnTheCanvasIsThePageRenderAndEn
   const int x0 = int(at[0]), y0 = int(at[1]);
   std::optional<images::codec::Image> shot;
   Compared same;
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  (void)eventually([&] {
     shot = read_png(p.screenshot("veiled-page.png"));
-    ASSERT_TRUE(shot);
-    if ((same = compare(*shot, *rendered, x0, y0, 0, covered, *veil)).wrong == 0) break;
-    std::this_thread::sleep_for(250ms);
-  }
+    return !shot || (same = compare(*shot, *rendered, x0, y0, 0, covered, *veil)).wrong == 0;
+  });
+  ASSERT_TRUE(shot);
   EXPECT_EQ(same.wrong, 0u) << "of " << same.seen << " pixels";
   EXPECT_GT(same.seen, 100'000u) << "the page's ends show beside the dialog";
   EXPECT_GT(same.inked, 40'000u) << "what was drawn is among the pixels compared";
@@ -426,12 +420,11 @@ TEST(NewDocumentWindow, CtrlNOpensItAndThePreviewOnTheCanvasIsThePageRenderAndEn
   ASSERT_EQ(kept["activeDocument"], 1);
   ASSERT_EQ(page_at(kept), at) << "the view stayed";
   std::size_t wrong = 0;
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  (void)eventually([&] {
     shot = read_png(p.screenshot("shot.png"));
-    ASSERT_TRUE(shot);
-    if ((wrong = differing(*shot, *rendered, x0, y0, 0, 0)) == 0) break;
-    std::this_thread::sleep_for(250ms);
-  }
+    return !shot || (wrong = differing(*shot, *rendered, x0, y0, 0, 0)) == 0;
+  });
+  ASSERT_TRUE(shot);
   EXPECT_EQ(wrong, 0u);
   // The comparison sees a view one pixel off.
   EXPECT_GT(differing(*shot, *rendered, x0, y0, 1, 0), 1000u);

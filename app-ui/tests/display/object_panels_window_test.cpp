@@ -27,15 +27,11 @@ Json item_of(Program& p, std::uint64_t id) {
   return nullptr;
 }
 
-/// The item's entry once `done` holds for it, or the last seen after five seconds.
+/// The item's entry once `done` holds for it, or the last seen.
 template <class Done>
 Json item_when(Program& p, std::uint64_t id, Done done) {
   Json now;
-  for (int i = 0; i < 100; ++i) {
-    now = item_of(p, id);
-    if (done(now)) break;
-    std::this_thread::sleep_for(50ms);
-  }
+  (void)eventually([&] { return done(now = item_of(p, id)); });
   return now;
 }
 
@@ -146,8 +142,7 @@ TEST(ObjectPanelsWindow, TheDockedStrokePanelTakesAWeightAndFillsTheBarbedHeadWi
     ASSERT_TRUE(end);
     click_centre(p, *end);
     const Json open = p.settled([](const Json& i) { return field(i, "end:barbed") && field(i, "end:curved"); });
-    std::this_thread::sleep_for(300ms);
-    const std::optional<images::codec::Image> shot = read_png(p.screenshot(fmt::format("stroke-end-{}.png", w)));
+    const std::optional<images::codec::Image> shot = p.settled_screenshot(fmt::format("stroke-end-{}.png", w));
     ASSERT_TRUE(shot);
     for (const doc::Arrowhead kind : {doc::Arrowhead::barbed, doc::Arrowhead::curved}) {
       const std::string name = fmt::format("end:{}", base::name_of(kind));

@@ -28,8 +28,7 @@ struct Size {
 constexpr Size k_sizes[] = {{1280, 900}, {1000, 740}, {900, 640}};
 
 std::optional<images::codec::Image> shot(Program& p, const std::string& name) {
-  std::this_thread::sleep_for(300ms);
-  return read_png(p.screenshot(name));
+  return p.settled_screenshot(name);
 }
 
 /// Opens the dialog from the menu entry of `command` in a window of `size` and gives its settled

@@ -18,12 +18,13 @@ namespace {
 using Rect = std::array<double, 4>;
 
 
-/// Until the panel lists `id` inside a `w` × `h` window: its rectangle.
+/// Until the panel lists `id` inside a `w` × `h` window (a menu against the window's edge may
+/// overhang it by a pixel of rounding): its rectangle.
 std::optional<Rect> field_when(Program& p, std::string_view id, int w, int h) {
   std::optional<Rect> out;
   p.settled([&](const Json& i) {
     out = field(i, id);
-    return out && (*out)[0] + (*out)[2] <= w && (*out)[1] + (*out)[3] <= h && (*out)[2] > 0;
+    return out && (*out)[0] + (*out)[2] <= w + 1 && (*out)[1] + (*out)[3] <= h + 1 && (*out)[2] > 0;
   });
   return out;
 }
@@ -33,12 +34,13 @@ std::optional<Rect> field_when(Program& p, std::string_view id, int w, int h) {
 template <class Fits>
 std::optional<Rect> still_field(Program& p, std::string_view id, int w, int h, Fits fits) {
   std::optional<Rect> last;
-  for (int i = 0; i < 60; ++i) {
+  (void)eventually([&] {
     std::optional<Rect> now = field_when(p, id, w, h);
-    if (now && last && *now == *last && fits(*now)) return now;
+    const bool still = now && last && *now == *last && fits(*now);
     last = now;
-    std::this_thread::sleep_for(100ms);
-  }
+    p.frames();
+    return still || p.process.ended();
+  });
   return last;
 }
 std::optional<Rect> still_field(Program& p, std::string_view id, int w, int h) {
@@ -114,8 +116,8 @@ TEST_P(PagesWindow, ThumbnailsDragAndPageSize) {
     EXPECT_GT(o.other, 0.01);
     // 2. A real drag of the third page onto the first: it becomes the first.
     p.command("layout.pageSize", Json{{"pages", {3}}, {"width", 600}, {"height", 780}});
-    const auto third = field_when(p, "page:2", w, h);
-    const auto first = field_when(p, "page:0", w, h);
+    const auto third = still_field(p, "page:2", w, h);
+    const auto first = still_field(p, "page:0", w, h);
     ASSERT_TRUE(third && first);
     const int x0 = int((*third)[0] + (*third)[2] / 2), y0 = int((*third)[1] + (*third)[3] / 2);
     const int x1 = int((*first)[0] + (*first)[2] / 2), y1 = int((*first)[1] + (*first)[3] / 2);
@@ -132,7 +134,7 @@ TEST_P(PagesWindow, ThumbnailsDragAndPageSize) {
     // 3. Edit Page Size → A5 on a landscape page keeps it landscape.
     const std::size_t now = p.result("ui.inspect")["currentPage"].get<std::size_t>();
     p.command("layout.pageSize", Json{{"pages", {now + 1}}, {"width", 842}, {"height", 595}});
-    const auto button = field_when(p, "button:pageSize", w, h);
+    const auto button = still_field(p, "button:pageSize", w, h);
     ASSERT_TRUE(button);
     click_centre(p, *button);
     const auto a5 = still_field(p, "menu:A5", w, h);
@@ -165,24 +167,27 @@ TEST_P(PagesWindow, ThumbnailsDragAndPageSize) {
     EXPECT_EQ(page_of(p, now)["name"], "30");
     // The panel shows the new labels once it drew a frame of the new revision.
     int changed_px = 0;
-    for (int attempt = 0; attempt < 20 && changed_px <= 5; ++attempt) {
-      std::this_thread::sleep_for(250ms);
-      const auto after = read_png(p.screenshot(fmt::format("labels-after-{}-{}.png", w, attempt)));
-      ASSERT_TRUE(before && after);
+    ASSERT_TRUE(before);
+    bool read_one = true;
+    (void)eventually([&] {
+      const auto after = read_png(p.screenshot(fmt::format("labels-after-{}.png", w)));
+      if (!(read_one = after.has_value())) return true;
       changed_px = 0;
       for (int y = int(labels[1]); y < int(labels[1] + labels[3]); ++y)
         for (int x = std::max(0, int(labels[0])); x < int(labels[0] + labels[2]) && x < int(after->width); ++x) {
           const std::size_t at = (std::size_t(y) * after->width + std::size_t(x)) * 4;
           if (std::abs(before->data[at] - after->data[at]) > 16) ++changed_px;
         }
-    }
+      return changed_px > 5;
+    });
+    ASSERT_TRUE(read_one);
     EXPECT_GT(changed_px, 5) << "the label under the page changed";
     p.command("edit.undo");
     // 5. The tab group's three-line menu starts with the page menu of the page in view.
     if (w != k_sizes[0][0]) return;
     std::optional<std::array<int, 2>> three;
     Json docking;
-    for (int i = 0; i < 100 && !three; ++i) {
+    (void)eventually([&] {
       docking = p.result("ui.docking");
       // The drag bar of the group whose tabs hold the Pages tab: the button stands at its end.
       std::optional<double> tab_y;
@@ -192,8 +197,8 @@ TEST_P(PagesWindow, ThumbnailsDragAndPageSize) {
         if (tab_y && !three && r["hit"].contains("DragBar") && r["rect"][1].get<double>() == *tab_y)
           three = std::array{int(r["rect"][0].get<double>() + r["rect"][2].get<double>() + 12),
                              int(r["rect"][1].get<double>() + 13)};
-      if (!three) std::this_thread::sleep_for(50ms);
-    }
+      return three.has_value();
+    });
     ASSERT_TRUE(three) << "the Pages group's header: " << docking["hitRects"].dump();
     click_at(p, (*three)[0], (*three)[1]);
     const auto duplicate = still_field(p, "menu:Duplicate Spread", w, h);

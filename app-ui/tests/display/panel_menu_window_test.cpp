@@ -74,12 +74,13 @@ bool in_window(const Json& floating, const std::string& panel) {
 /// takes its size and place from the pass before.
 Json open_menu(Program& p, std::string_view label) {
   Json last;
-  for (int i = 0; i < 200; ++i) {
+  (void)eventually([&] {
     Json now = p.result("ui.inspect")["menuEntries"];
-    if (entry(now, label) && now == last) return now;
+    if (entry(now, label) && now == last) return true;
     last = std::move(now);
     p.frames();
-  }
+    return p.process.ended();
+  });
   return last;
 }
 

@@ -61,10 +61,7 @@ TEST(ParagraphWindow, AlignCenterClickedInThePanelCentresTheLineOnTheCanvas) {
     ASSERT_TRUE(before);
     click_centre(p, *button);
     std::string now;
-    for (int i = 0; i < 100 && now != "center"; ++i) {
-      now = alignment(p);
-      if (now != "center") std::this_thread::sleep_for(50ms);
-    }
+    (void)eventually([&] { return (now = alignment(p)) == "center"; });
     EXPECT_EQ(now, "center") << p.result("ui.inspect")["status"].dump();
     const Json after_state = p.settled([](const Json& i) { return field(i, "ppalign1").has_value(); });
     const std::optional<images::codec::Image> after = read_png(p.screenshot(fmt::format("after-{}.png", w)));

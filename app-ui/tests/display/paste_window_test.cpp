@@ -29,10 +29,7 @@ TEST(PasteWindow, CtrlVInTextPastesWhatAnotherProgramCopied) {
   xdo(p, fmt::format("xdotool key --window {} ctrl+v", p.window));
   const auto pasted = [](const std::string& s) { return s.find("from outside") != std::string::npos; };
   std::string now;
-  for (int i = 0; i < 40 && !pasted(now); ++i) {
-    now = story_preview(p, *story);
-    if (!pasted(now)) p.frames();
-  }
+  (void)eventually([&] { return pasted(now = story_preview(p, *story)); });
   EXPECT_TRUE(pasted(now)) << now;
   EXPECT_EQ(now.size(), std::string("Hello from outside").size()) << "pasted once: " << now;
 
@@ -47,10 +44,7 @@ TEST(PasteWindow, CtrlVInTextPastesWhatAnotherProgramCopied) {
   ASSERT_TRUE(entry) << open["menuEntries"].dump();
   click_centre(p, *entry);
   const auto more = [](const std::string& s) { return s.find("and more") != std::string::npos; };
-  for (int i = 0; i < 40 && !more(now); ++i) {
-    now = story_preview(p, *story);
-    if (!more(now)) p.frames();
-  }
+  (void)eventually([&] { return more(now = story_preview(p, *story)); });
   EXPECT_TRUE(more(now)) << "Edit › Paste did not paste what another program copied: " << now;
 }
 

@@ -33,6 +33,8 @@ namespace vt::app_ui {
 
 using Json = base::json::Value;
 using namespace std::chrono_literals;
+using shell::testing::eventually;
+using shell::testing::k_patience;
 
 /// RGBA pixels of a PNG file.
 inline std::optional<images::codec::Image> read_png(const std::filesystem::path& path) {
@@ -104,26 +106,27 @@ struct Program {
                    const std::vector<std::string>& args = {"--sample"})
       : env(with_vars(with_sync_render(shell::testing::desktop_env(tmp.path(), port)), extra)),
         seeded(seed(ui_json)),
-        process(VT_SHELL_EXE, args, env, tmp.path() / "out", tmp.path() / "err") {
+        process(shell::testing::start_on_own_port(VT_SHELL_EXE, args, env, tmp.path() / "out", tmp.path() / "err")),
+        with_document(!args.empty()) {
+    port = static_cast<std::uint16_t>(std::stoi(env["VELLUMTROVE_CONTROL_PORT"]));
     // A search can end empty-handed when a window it walks vanishes under it (the program makes
-    // and drops windows as it starts), so it is asked again until the minute is up.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (window == 0 && !process.ended() && std::chrono::steady_clock::now() < until) {
+    // and drops windows as it starts), so it is asked again.
+    (void)shell::testing::eventually([&] {
       const std::string found =
           run_text(fmt::format("timeout 20 xdotool search --sync --onlyvisible --pid {} 2>/dev/null", process.pid()));
       window = std::strtoul(found.c_str(), nullptr, 10);
-      if (window == 0) std::this_thread::sleep_for(200ms);
-    }
-    for (int i = 0; i < 300 && !client; ++i) {
+      return window != 0 || process.ended();
+    });
+    (void)shell::testing::eventually([&] {
       auto c = std::make_unique<shell::testing::LineClient>(port);
       if (c->connected()) client = std::move(c);
-      else std::this_thread::sleep_for(100ms);
-    }
+      return client != nullptr || process.ended();
+    });
   }
   ~Program() {
     client.reset();
     process.signal(SIGTERM);
-    (void)process.wait_exit(std::chrono::seconds(30));
+    (void)process.wait_exit();
   }
 
   bool seed(const std::string& ui_json) {
@@ -150,14 +153,12 @@ struct Program {
   /// leaves the window's focus alone is answered only after the next frames. Input sent before it
   /// has reached the toolkit by then, however slow the frames are.
   void frames() {
-    for (int i = 0; i < 100; ++i) {
+    (void)shell::testing::eventually([&] {
       const Json answer = request("ui.screenshot", Json{{"focus", false}});
       // Refused at once only before the first frame; refused later, it still waited for frames.
-      if (!answer.is_object() || answer.value("ok", false) || !answer.contains("error") ||
-          answer["error"].dump().find("not known yet") == std::string::npos)
-        return;
-      std::this_thread::sleep_for(50ms);
-    }
+      return !answer.is_object() || answer.value("ok", false) || !answer.contains("error") ||
+             answer["error"].dump().find("not known yet") == std::string::npos;
+    });
   }
   /// The last frame's state once `done` holds for it and the frames drawn after it show the same
   /// (the frame times aside), so that nothing is read from a frame laid out before a resize or
@@ -165,24 +166,24 @@ struct Program {
   template <class Done>
   Json steady(Done done) {
     Json last;
-    for (int i = 0; i < 100; ++i) {
+    (void)shell::testing::eventually([&] {
       Json now = result("ui.inspect");
       if (now.is_object()) now.erase("perf");
-      if (now.is_object() && done(now) && now == last) return now;
+      if (now.is_object() && done(now) && now == last) return true;
       last = std::move(now);
       frames();
-    }
+      return !client || process.ended();
+    });
     return last;
   }
   /// Waits until the answer of `method` satisfies `done`; the last answer seen.
   template <class Done>
   Json settled_on(std::string_view method, Done done) {
     Json answer;
-    for (int i = 0; i < 200; ++i) {
+    (void)shell::testing::eventually([&] {
       answer = result(method);
-      if (answer.is_object() && done(answer)) break;
-      std::this_thread::sleep_for(50ms);
-    }
+      return (answer.is_object() && done(answer)) || !client || process.ended();
+    });
     return answer;
   }
   /// Waits until the last frame's state satisfies `done`; the last state seen.
@@ -202,6 +203,20 @@ struct Program {
     }
     return false;
   }
+  /// The pixels of a screenshot into the test's folder under `name` once the picture has stopped
+  /// changing, two in a row the same: what is still finding its place or fading in changes from
+  /// frame to frame. None when no screenshot could be read.
+  std::optional<images::codec::Image> settled_screenshot(const std::string& name) {
+    std::optional<images::codec::Image> last;
+    (void)eventually([&] {
+      std::optional<images::codec::Image> now = read_png(screenshot(name));
+      const bool same = now && last && now->width == last->width && now->height == last->height &&
+                        now->data == last->data;
+      last = std::move(now);
+      return same || !last || process.ended();
+    });
+    return last;
+  }
   /// A screenshot into the test's folder under `name`; its path.
   std::filesystem::path screenshot(const std::string& name) {
     const std::filesystem::path path = tmp.path() / name;
@@ -214,17 +229,20 @@ struct Program {
   shell::testing::Process::Env env;
   bool seeded = false;
   shell::testing::Process process;
+  bool with_document = false;  ///< started on the sample or a file
   unsigned long window = 0;
   std::unique_ptr<shell::testing::LineClient> client;
   int id = 0;
 };
 
-/// The program started with its window and control connection, the sample fitted in view.
+/// The program started with its window and control connection, and the document it was started
+/// with (if any) fitted in view.
 inline bool started(Program& p) {
   EXPECT_NE(p.window, 0u) << "no window mapped";
   EXPECT_TRUE(p.client) << "no control connection";
   if (p.window == 0 || !p.client) return false;
-  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+  if (p.with_document)
+    p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
   return true;
 }
 
@@ -293,26 +311,33 @@ inline std::optional<std::array<double, 4>> field(const Json& inspected, std::st
 /// before.
 inline std::optional<std::array<double, 4>> stable_field(Program& p, std::string_view id, int w, int h) {
   std::optional<std::array<double, 4>> last;
-  for (int i = 0; i < 50; ++i) {
+  (void)shell::testing::eventually([&] {
     const std::optional<std::array<double, 4>> now = field(p.result("ui.inspect"), id);
-    if (now && now == last && (*now)[0] + (*now)[2] <= w && (*now)[1] + (*now)[3] <= h) return now;
+    if (now && now == last && (*now)[0] + (*now)[2] <= w && (*now)[1] + (*now)[3] <= h) return true;
     last = now;
     p.frames();
-  }
+    return p.process.ended();
+  });
   return last;
 }
 
 /// The dialog window's rectangle once it is shown and has settled (the same in the frames before: an
-/// auto-sized window takes its size from the frame before), or null.
+/// auto-sized window takes its size from the frame before), or null when no dialog is open: a
+/// dialog a command opens is open within a few of the program's frames, however slow they are.
 inline Json dialog_rect(Program& p) {
   Json last;
-  for (int i = 0; i < 100; ++i) {
-    const Json now = p.result("ui.inspect")["dialogRect"];
-    if (now.is_array() && now == last) return now;
+  int frames_without = 0;
+  const bool settled = shell::testing::eventually([&] {
+    const Json inspected = p.result("ui.inspect");
+    const Json now = inspected["dialogRect"];
+    if (now.is_array() && now == last) return true;
+    frames_without = inspected["dialog"].is_object() ? 0 : frames_without + 1;
     last = now;
+    if (frames_without > 10) return true;
     p.frames();
-  }
-  return nullptr;
+    return p.process.ended();
+  });
+  return settled && frames_without <= 10 && !p.process.ended() ? last : Json(nullptr);
 }
 
 /// [x, y, w, h] of the named member of a list of {"title"|"label", "rect"} ("ui.inspect"'s menu bar
@@ -327,7 +352,8 @@ inline std::optional<std::array<double, 4>> rect_of(const Json& list, const char
 
 /// Runs the commands of `steps` (separated by ";") one at a time, each followed by frames of the
 /// program's: what one sent has reached the toolkit before the next starts, however slow the frames.
-/// A `sleep` among them is a pause of its own, for behaviour that depends on time.
+/// A `sleep` among them is a pause for behaviour that depends on time, and frames follow it too, so
+/// that the program has seen the time pass before the next input comes.
 inline void paced(Program& p, std::string_view steps) {
   std::vector<std::string> commands(1);
   bool quoted = false;
@@ -343,7 +369,7 @@ inline void paced(Program& p, std::string_view steps) {
     c.erase(c.find_last_not_of(' ') + 1);
     if (c.empty()) continue;
     (void)run_text(c);
-    if (!c.starts_with("sleep ")) p.frames();
+    p.frames();
   }
 }
 

@@ -25,15 +25,11 @@ std::optional<std::array<double, 4>> bounds_of(Program& p, std::uint64_t id) {
   return std::nullopt;
 }
 
-/// The item's bounds once member `edge` differs from `was`'s, or the last seen after five seconds.
+/// The item's bounds once member `edge` differs from `was`'s, or the last seen.
 std::optional<std::array<double, 4>> bounds_after(Program& p, std::uint64_t id, const std::array<double, 4>& was,
                                                   std::size_t edge) {
   std::optional<std::array<double, 4>> now;
-  for (int i = 0; i < 100; ++i) {
-    now = bounds_of(p, id);
-    if (now && (*now)[edge] != was[edge]) break;
-    std::this_thread::sleep_for(50ms);
-  }
+  (void)eventually([&] { return (now = bounds_of(p, id)) && (*now)[edge] != was[edge]; });
   return now;
 }
 
@@ -139,7 +135,7 @@ TEST(PropertiesWindow, AWidthTypedInTheTransformSectionResizesTheSamplesFrame) {
     EXPECT_NEAR((*now)[3] - (*now)[1], (*was)[3] - (*was)[1], 1e-6) << "constrain is off";
     // 2. The section shows the new width: the field's pixels are not what they were.
     p.settled([](const Json& i) { return field(i, "width").has_value(); });
-    std::this_thread::sleep_for(300ms);
+    p.frames();
     const std::optional<images::codec::Image> after = read_png(p.screenshot(fmt::format("transform-after-{}.png", w)));
     ASSERT_TRUE(after);
     EXPECT_GT(pixels_changed_in(*before, *after, *width_field), 0) << "the width field looks the same";

@@ -51,8 +51,7 @@ images::codec::Image dock_only(images::codec::Image shot, const Json& canvas) {
 }
 
 std::optional<images::codec::Image> shot(Program& p, const std::string& name) {
-  std::this_thread::sleep_for(400ms);
-  return read_png(p.screenshot(name));
+  return p.settled_screenshot(name);
 }
 
 TEST(SectionOptionsWindow, TheMenuOpensItOnThePageInViewAndOkRenumbersWhileCancelDoesNot) {
@@ -111,10 +110,10 @@ TEST(SectionOptionsWindow, TheMenuOpensItOnThePageInViewAndOkRenumbersWhileCance
     EXPECT_TRUE(after[3].ends_with("21")) << after[3];
     // A loaded machine may show a frame or two drawn before the panel took the new names.
     std::optional<images::codec::Image> committed;
-    for (int i = 0; i < 20; ++i, std::this_thread::sleep_for(100ms)) {
+    (void)eventually([&] {
       committed = shot(p, fmt::format("committed-{}.png", size.width));
-      if (committed && !changed(dock_only(*cancelled, canvas), dock_only(*committed, canvas)).empty()) break;
-    }
+      return !committed || !changed(dock_only(*cancelled, canvas), dock_only(*committed, canvas)).empty();
+    });
     ASSERT_TRUE(committed);
     EXPECT_FALSE(changed(dock_only(*cancelled, canvas), dock_only(*committed, canvas)).empty())
         << "the panel's page field still shows the old name";

@@ -165,20 +165,22 @@ std::optional<float> separated(Program& p, const Json& params) {
   return first["dpi"].get<float>();
 }
 
-/// Screenshots until `count` of one is 0, a frame apart, the worker's sheet arriving within a few
-/// frames; the last screenshot and its count.
+/// Screenshots until `count` of one is 0, a frame apart, the worker's sheet arriving in the frames
+/// after; the last screenshot and its count.
 template <class Count>
 std::pair<images::codec::Image, std::size_t> shown_when(Program& p, const std::string& name, Count count) {
   images::codec::Image shot;
   std::size_t n = 0;
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  bool read_one = true;
+  (void)eventually([&] {
     auto read = read_png(p.screenshot(name));
-    if (!read) return {shot, std::size_t(-1)};
+    if (!(read_one = read.has_value())) return true;
     shot = std::move(*read);
-    n = count(shot);
-    if (n == 0) break;
+    if ((n = count(shot)) == 0) return true;
     p.frames();
-  }
+    return p.process.ended();
+  });
+  if (!read_one) return {shot, std::size_t(-1)};
   return {shot, n};
 }
 

@@ -52,19 +52,21 @@ std::vector<std::string> rows(const Json& inspected) {
 /// from the frame before); its centre, or none.
 std::optional<std::pair<int, int>> centre_of(Program& p, const std::string& tag) {
   std::optional<std::array<double, 4>> last;
-  for (int i = 0; i < 100; ++i) {
+  std::optional<std::pair<int, int>> centre;
+  (void)eventually([&] {
     const auto all = tagged(p.result("ui.inspect"));
     const auto at = all.find(tag);
     const std::optional<std::array<double, 4>> now =
         at == all.end() ? std::nullopt : std::optional<std::array<double, 4>>(at->second);
     if (now && now == last) {
       const auto& [x, y, w, h] = *now;
-      return std::pair{int(x + w / 2), int(y + h / 2)};
+      centre = std::pair{int(x + w / 2), int(y + h / 2)};
     }
     last = now;
     p.frames();
-  }
-  return std::nullopt;
+    return centre.has_value() || p.process.ended();
+  });
+  return centre;
 }
 
 /// `body` at each of the window sizes, the program's window resized first.

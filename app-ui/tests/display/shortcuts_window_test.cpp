@@ -15,8 +15,14 @@
 namespace vt::app_ui {
 namespace {
 
-/// Whether `done` holds of "ui.inspect" within `tries` looks a tenth of a second apart.
-bool within(Program& p, const std::function<bool(Json)>& done, int tries = 50) {
+/// Whether `done` comes to hold of "ui.inspect".
+bool comes(Program& p, const std::function<bool(Json)>& done) {
+  return eventually([&] { return done(p.result("ui.inspect")); });
+}
+
+/// Whether `done` holds of "ui.inspect" within `tries` looks a tenth of a second apart: what must
+/// not happen yet is looked for over that short while.
+bool within(Program& p, const std::function<bool(Json)>& done, int tries) {
   for (int i = 0; i < tries; ++i) {
     if (done(p.result("ui.inspect"))) return true;
     std::this_thread::sleep_for(100ms);
@@ -39,7 +45,7 @@ TEST(ShortcutsWindow, PressedKeysRunTheirCommandsToolsAndDoublePresses) {
   const auto rulers_switched = [&](Json i) { return i["ui"]["rulers"] != rulers; };
   EXPECT_FALSE(within(p, rulers_switched, 3));
   keys(p, "ctrl+r");
-  EXPECT_TRUE(within(p, rulers_switched));
+  EXPECT_TRUE(comes(p, rulers_switched));
 
   // Ctrl+Z: a move undone.
   const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({100, 100, 200, 160})}});
@@ -57,23 +63,23 @@ TEST(ShortcutsWindow, PressedKeysRunTheirCommandsToolsAndDoublePresses) {
   const auto moved_back = [&](Json) { return left() == 100.0; };
   EXPECT_FALSE(within(p, moved_back, 3));
   keys(p, "ctrl+z");
-  EXPECT_TRUE(within(p, moved_back));
+  EXPECT_TRUE(comes(p, moved_back));
 
   // P: the pen tool, but not while a form is open.
   p.command("tool.select", Json{{"tool", "selection"}});
   const auto pen = [](Json i) { return i["tool"] == "pen"; };
   EXPECT_FALSE(within(p, pen, 3));
   keys(p, "p");
-  EXPECT_TRUE(within(p, pen));
+  EXPECT_TRUE(comes(p, pen));
   keys(p, "v");
-  ASSERT_TRUE(within(p, [](Json i) { return i["tool"] == "selection"; }));
+  ASSERT_TRUE(comes(p, [](Json i) { return i["tool"] == "selection"; }));
   EXPECT_EQ(p.result("ui.menu.invoke", Json{{"command", "layer.new"}}), (Json{{"dialog", "cmd:layer.new"}}));
   ASSERT_TRUE(dialog_rect(p).is_array());
   keys(p, "p");
   EXPECT_FALSE(within(p, pen, 5)) << "the open form keeps the letter from the tools";
   EXPECT_EQ(p.result("ui.inspect")["tool"], "selection");
   p.result("ui.dialog.cancel");
-  ASSERT_TRUE(within(p, [](Json i) { return i["dialog"].is_null(); }));
+  ASSERT_TRUE(comes(p, [](Json i) { return i["dialog"].is_null(); }));
 
   // A chord set over the control channel, and its double press.
   p.command("window.setShortcut", Json{{"id", "view.guides"}, {"shortcut", "Cmd+?"}});
@@ -84,8 +90,8 @@ TEST(ShortcutsWindow, PressedKeysRunTheirCommandsToolsAndDoublePresses) {
   EXPECT_FALSE(within(p, once, 3));
   EXPECT_FALSE(within(p, twice, 3));
   keys(p, "ctrl+shift+slash ctrl+shift+slash");
-  EXPECT_TRUE(within(p, once)) << "the first press runs the single press's command";
-  EXPECT_TRUE(within(p, twice)) << "the second, within 0.6 s, the double press's";
+  EXPECT_TRUE(comes(p, once)) << "the first press runs the single press's command";
+  EXPECT_TRUE(comes(p, twice)) << "the second, within 0.6 s, the double press's";
 }
 
 }  // namespace

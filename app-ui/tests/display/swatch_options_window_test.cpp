@@ -32,16 +32,16 @@ void double_click_at(Program& p, int x, int y) {
 /// The open dialog `id` once its window stands still (a dialog is measured before it is placed):
 /// the inspection that showed it twice in the same place, or null.
 Json placed_dialog(Program& p, std::string_view id) {
-  Json last;
-  for (int i = 0; i < 60; ++i) {
+  Json last, placed;
+  (void)eventually([&] {
     const Json now = p.result("ui.inspect");
     if (now["dialog"].is_object() && now["dialog"]["id"] == id && now["dialogRect"].is_array()) {
-      if (last.is_object() && last["dialogRect"] == now["dialogRect"]) return now;
+      if (last.is_object() && last["dialogRect"] == now["dialogRect"]) placed = now;
       last = now;
     }
-    std::this_thread::sleep_for(50ms);
-  }
-  return nullptr;
+    return !placed.is_null() || p.process.ended();
+  });
+  return placed;
 }
 
 struct Made {
@@ -176,13 +176,13 @@ void run_size(int w, int h) {
   };
   std::optional<Rect> layer_row;
   Json with_rows;
-  for (int i = 0; i < 100; ++i) {
+  (void)eventually([&] {
     with_rows = p.result("ui.inspect");
     const std::optional<Rect> now = row_of(with_rows);
-    if (now && now == layer_row && (*now)[0] + (*now)[2] <= w) break;
+    if (now && now == layer_row && (*now)[0] + (*now)[2] <= w) return true;
     layer_row = now;
-    std::this_thread::sleep_for(50ms);
-  }
+    return false;
+  });
   ASSERT_TRUE(layer_row) << with_rows["panelRows"].dump();
   double_click_at(p, int((*layer_row)[0] + 70), int((*layer_row)[1] + (*layer_row)[3] / 2));
   const Json layer_dialog = placed_dialog(p, "layerSettings");

@@ -73,7 +73,7 @@ void run_step(const Step& s) {
   // A click on the name part of the row.
   click_at(p, int((*list)[0]) + 60, int(y));
   std::string fill;
-  for (int i = 0; i < 100 && (fill = fill_of(p, id)) == "[None]"; ++i) std::this_thread::sleep_for(50ms);
+  (void)eventually([&] { return (fill = fill_of(p, id)) != "[None]"; });
   EXPECT_EQ(fill, s.swatch) << p.result("ui.inspect")["status"].dump();
 }
 

@@ -34,13 +34,14 @@ Json caret_in_table(Program& p) {
 /// takes its column widths from the frames before), or none.
 std::optional<std::array<double, 4>> settled_field(Program& p, std::string_view id) {
   std::optional<std::array<double, 4>> last;
-  for (int i = 0; i < 100; ++i) {
+  const bool agreed = eventually([&] {
     const std::optional<std::array<double, 4>> now = field(p.result("ui.inspect"), id);
-    if (now && now == last) return now;
+    if (now && now == last) return true;
     last = now;
     p.frames();
-  }
-  return std::nullopt;
+    return p.process.ended();
+  });
+  return agreed && !p.process.ended() ? last : std::nullopt;
 }
 
 std::size_t rows_now(Program& p) { return p.command("table.get")["rows"].size(); }
@@ -75,15 +76,12 @@ TEST(TableWindow, TheDockedPanelShowsTheSampleTableAndARowCountTypedChangesIt) {
                          "xdotool type --window {0} '{3}'; xdotool key --window {0} Return",
                          p.window, int((*f)[0] + (*f)[2] / 2), int((*f)[1] + (*f)[3] / 2), rows + 2));
     std::size_t now = rows;
-    for (int i = 0; i < 100 && now == rows; ++i) {
-      now = rows_now(p);
-      if (now == rows) std::this_thread::sleep_for(50ms);
-    }
+    (void)eventually([&] { return (now = rows_now(p)) != rows; });
     EXPECT_EQ(now, rows + 2) << p.result("ui.inspect")["status"].dump();
     EXPECT_EQ(p.command("table.get")["columns"].size(), cols);
     // The field, drawn by the real painter, shows the new count.
     p.settled([](const Json& i) { return field(i, "tp_rows").has_value(); });
-    std::this_thread::sleep_for(200ms);
+    p.frames();
     const std::optional<images::codec::Image> after = read_png(p.screenshot(fmt::format("after-{}.png", w)));
     ASSERT_TRUE(after);
     EXPECT_GT(pixels_changed_in(*before, *after, *f), 0) << "the Rows field looks the same";

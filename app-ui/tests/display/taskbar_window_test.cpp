@@ -53,11 +53,11 @@ TEST(TaskBarWindow, ASizeTypedIntoTheBarSizesTheSelectedText) {
     EXPECT_LE((*size)[0] + (*size)[2], w);
     type_into(p, int((*size)[0] + 20), int((*size)[1] + (*size)[3] / 2), fmt::format("{}", want));
     double now = -1.0;
-    for (int i = 0; i < 100 && std::abs(now - want) > 1e-6; ++i) {
+    (void)eventually([&] {
       const Json a = p.command("type.selectionAttrs", Json{{"mixed", true}});
       now = a["chars"]["size"].is_number() ? a["chars"]["size"].get<double>() : -1.0;
-      if (std::abs(now - want) > 1e-6) std::this_thread::sleep_for(50ms);
-    }
+      return std::abs(now - want) <= 1e-6;
+    });
     EXPECT_NEAR(now, want, 1e-6) << p.result("ui.inspect")["status"].dump();
   }
 }

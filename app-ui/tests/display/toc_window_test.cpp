@@ -21,10 +21,13 @@ bool add_style(Program& p, const std::string& style) {
   const std::string id = "toc_other:" + style;
   for (int turn = 0; turn < 40; ++turn) {
     const Json now = p.result("ui.inspect");
-    if (const auto row = shown(now, id)) {
+    if (shown(now, id)) {
+      // Clicked where the row stands still: a list that has just scrolled lays out again.
+      const auto row = stable_field(p, id, 1280, 800);
+      if (!row) return false;
       click_centre(p, *row);
       p.settled([&](const Json& s) { return dialog_field(s, "other") == style; });
-      const auto add = shown(p.result("ui.inspect"), "toc:add");
+      const auto add = stable_field(p, "toc:add", 1280, 800);
       if (!add) return false;
       click_centre(p, *add);
       p.settled([&](const Json& s) { return !shown(s, id).has_value(); });

@@ -153,16 +153,20 @@ struct StandaloneProgram {
     std::filesystem::create_hard_link(VT_SHELL_EXE, exe, ec);
     if (ec) std::filesystem::copy_file(VT_SHELL_EXE, exe);
     env = with_vars(with_sync_render(shell::testing::desktop_env(tmp.path(), port)), extra);
-    process = std::make_unique<shell::testing::Process>(exe, std::vector<std::string>{"--sample"}, env,
-                                                        tmp.path() / "out", tmp.path() / "err");
-    for (int i = 0; i < 600 && !client && !process->ended(); ++i) {
+    process = std::make_unique<shell::testing::Process>(shell::testing::start_on_own_port(
+        exe, std::vector<std::string>{"--sample"}, env, tmp.path() / "out", tmp.path() / "err"));
+    port = static_cast<std::uint16_t>(std::stoi(env["VELLUMTROVE_CONTROL_PORT"]));
+    (void)shell::testing::eventually([&] {
       auto c = std::make_unique<shell::testing::LineClient>(port);
       if (c->connected()) client = std::move(c);
-      else std::this_thread::sleep_for(100ms);
-    }
-    const std::string found =
-        run_text(fmt::format("timeout 60 xdotool search --sync --onlyvisible --pid {} 2>/dev/null", process->pid()));
-    window = std::strtoul(found.c_str(), nullptr, 10);
+      return client != nullptr || process->ended();
+    });
+    (void)shell::testing::eventually([&] {
+      const std::string found =
+          run_text(fmt::format("timeout 20 xdotool search --sync --onlyvisible --pid {} 2>/dev/null", process->pid()));
+      window = std::strtoul(found.c_str(), nullptr, 10);
+      return window != 0 || process->ended();
+    });
   }
   Json inspect() {
     const Json line{{"id", ++id}, {"method", "ui.inspect"}, {"params", Json::object()}};
@@ -174,15 +178,14 @@ struct StandaloneProgram {
     const Json line{{"id", ++id}, {"method", method}, {"params", std::move(params)}};
     if (client) (void)client->request(line.dump());
   }
-  /// The last frame's state once `done` holds, asked for at most a minute.
+  /// The last frame's state once `done` holds, or the last one seen.
   template <class Done>
   Json until(Done done) {
     Json now;
-    for (int i = 0; i < 1200; ++i) {
+    (void)shell::testing::eventually([&] {
       now = inspect();
-      if (now.is_object() && done(now)) break;
-      std::this_thread::sleep_for(50ms);
-    }
+      return (now.is_object() && done(now)) || process->ended();
+    });
     return now;
   }
 
@@ -222,12 +225,12 @@ TEST(UpdateOfferWindow, AStandaloneCopyInstallsTheOfferClosesAndIsStartedAgain) 
   const Json clicked = p.until([](const Json& s) {
     return !s.is_object() || !offered(s) || !s["updateOffer"]["message"].is_null();
   });
-  const std::optional<int> status = p.process->wait_exit(std::chrono::seconds(90));
+  const std::optional<int> status = p.process->wait_exit();
   ASSERT_TRUE(status) << "the program did not close after installing: " << clicked["updateOffer"].dump() << "\n"
                       << update::test_files::read_file(p.tmp.path() / "err");
   EXPECT_EQ(update::test_files::read_file(p.exe), program);
   // The new copy starts once the old one has ended.
-  for (int i = 0; i < 1200 && update::test_files::read_file(relaunched).empty(); ++i) std::this_thread::sleep_for(50ms);
+  (void)shell::testing::eventually([&] { return !update::test_files::read_file(relaunched).empty(); });
   EXPECT_EQ(update::test_files::read_file(relaunched), "new copy");
   EXPECT_TRUE(std::filesystem::exists(VT_SHELL_EXE)) << "the built program is never touched";
 }

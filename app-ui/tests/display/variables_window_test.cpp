@@ -75,10 +75,11 @@ TEST(VariablesWindow, DefineInsertAndConvertFromTheTypeMenu) {
   p.command("edit.selectAll");
   (void)from_variables_menu(p, "Convert Variable to Text", false);
   std::string after = preview_of(p, *story);
-  for (int i = 0; i < 200 && after != "Owls Owl Books"; ++i) {
+  (void)eventually([&] {
+    if (after == "Owls Owl Books") return true;
     p.frames();
-    after = preview_of(p, *story);
-  }
+    return (after = preview_of(p, *story)) == "Owls Owl Books";
+  });
   EXPECT_EQ(after, "Owls Owl Books") << p.result("ui.inspect")["status"];
   EXPECT_EQ(p.command("variables.list").size(), defined + 1) << "the variable stays defined";
 }

@@ -19,14 +19,7 @@ using app_ui::run_text;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-template <class Done>
-bool eventually(Done done, int tenths = 150) {
-  for (int i = 0; i < tenths; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return done();
-}
+using app_ui::eventually;
 
 /// A saved document to open, made by the program itself.
 fs::path saved_fixture(Program& p, const std::string& name) {
@@ -86,7 +79,7 @@ TEST(DialogsWindow, TheRealZenityOpensTheFileTypedIntoIt) {
                              "sleep 0.5; xdotool key --window {0} Return",
                              chooser, fixture.string()));
   EXPECT_TRUE(opened(p, fixture)) << p.process.err();
-  EXPECT_TRUE(eventually([&] { return !shown_now("^zenity$"); }, 50)) << "the chooser stayed open";
+  EXPECT_TRUE(eventually([&] { return !shown_now("^zenity$"); })) << "the chooser stayed open";
 }
 
 TEST(DialogsWindow, SaveThroughTheRealZenitySuggestsTheNameAndWritesWhereItIsConfirmed) {
@@ -141,7 +134,7 @@ TEST(DialogsWindow, ExportTextWritesTheSelectedStoryWhereTheSaveDialogSays) {
                                "xdotool type --window {0} --delay 30 '{1}'; sleep 0.5; xdotool key --window {0} Return",
                                chooser, target.string()));
     ASSERT_TRUE(eventually([&] { return fs::exists(target) && fs::file_size(target) > 0; })) << p.process.err();
-    ASSERT_TRUE(eventually([&] { return !shown_now("^zenity$"); }, 50));
+    ASSERT_TRUE(eventually([&] { return !shown_now("^zenity$"); }));
     std::ifstream in(target, std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(in), {}};
     if (std::string_view(c.name).ends_with(".txt"))
@@ -178,7 +171,7 @@ TEST(DialogsWindow, ReplaceFileIsAskedThroughZenityAndItsAnswerIsKept) {
     ASSERT_NE(question, 0u) << p.process.err() << p.result("ui.inspect")["status"];
     std::this_thread::sleep_for(300ms);
     (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.3; xdotool key {1}", question, c.key));
-    EXPECT_TRUE(eventually([&] { return !shown_now("^Replace File"); }, 50));
+    EXPECT_TRUE(eventually([&] { return !shown_now("^Replace File"); }));
     if (c.replaced) {
       EXPECT_TRUE(eventually([&] { return fs::last_write_time(existing) != before; })) << p.process.err();
     } else {
@@ -198,7 +191,7 @@ TEST(DialogsWindow, EachQuestionAfterAnAnsweredOneIsShown) {
     const unsigned long chooser = window_named("^zenity$");
     ASSERT_NE(chooser, 0u) << p.process.err();
     (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.3; xdotool key Escape", chooser));
-    ASSERT_TRUE(eventually([&] { return !shown_now("^zenity$"); }, 50));
+    ASSERT_TRUE(eventually([&] { return !shown_now("^zenity$"); }));
     // The same question asked while its answer is still on its way is the one pending, and is
     // dropped: the answer reaches the program a moment after the window goes.
     std::this_thread::sleep_for(1s);
@@ -284,13 +277,13 @@ TEST_P(TitleBarUnderWindowManager, ADoubleClickOnTheEmptyBarDoesWhatTheSettingSa
                              p.window, x, y));
   const auto state = [&] { return property(p.window, "_NET_WM_STATE") + property(p.window, "WM_STATE"); };
   if (setting == "minimize") {
-    EXPECT_TRUE(eventually([&] { return state().find("_NET_WM_STATE_HIDDEN") != std::string::npos; }, 50)) << state();
+    EXPECT_TRUE(eventually([&] { return state().find("_NET_WM_STATE_HIDDEN") != std::string::npos; })) << state();
   } else if (setting == "none") {
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(state().find("MAXIMIZED"), std::string::npos) << state();
     EXPECT_EQ(state().find("_NET_WM_STATE_HIDDEN"), std::string::npos) << state();
   } else {
-    EXPECT_TRUE(eventually([&] { return state().find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos; }, 50))
+    EXPECT_TRUE(eventually([&] { return state().find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos; }))
         << state();
   }
 }

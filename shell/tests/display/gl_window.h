@@ -51,7 +51,9 @@ struct GlWindow {
     }
     renderer = std::move(*r);
     tk->on_atlas_built([this] { renderer->upload_fonts(); });
-    for (int i = 0; i < 50 && !window->record().exposed; ++i) (void)window->gather(std::chrono::milliseconds(10));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!window->record().exposed && std::chrono::steady_clock::now() < until)
+      (void)window->gather(std::chrono::milliseconds(10));
   }
   ~GlWindow() {
     if (tk) tk->on_atlas_built(nullptr);

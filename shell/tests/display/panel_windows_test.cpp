@@ -50,26 +50,39 @@ std::vector<unsigned long> other_windows(const Program& p) {
   return out;
 }
 
-/// The one other window once it is mapped (within ten seconds), else none.
+/// The one other window once it is mapped, else none.
 std::optional<unsigned long> panel_window(const Program& p) {
-  for (int i = 0; i < 100; ++i) {
+  std::optional<unsigned long> one;
+  (void)testing::eventually([&] {
     const std::vector<unsigned long> found = other_windows(p);
-    if (found.size() == 1) return found.front();
-    std::this_thread::sleep_for(100ms);
-  }
-  return std::nullopt;
+    if (found.size() == 1) one = found.front();
+    return one.has_value();
+  });
+  return one;
 }
 
-/// The window's geometry once `done` holds for it (within ten seconds), else the last seen.
+/// The window's geometry once `done` holds for it, else the last seen.
 template <class Done>
 std::optional<Geometry> geometry_when(unsigned long window, Done done) {
   std::optional<Geometry> g;
-  for (int i = 0; i < 100; ++i) {
+  (void)testing::eventually([&] {
     g = geometry(window);
-    if (g && done(*g)) break;
-    std::this_thread::sleep_for(100ms);
-  }
+    return g && done(*g);
+  });
   return g;
+}
+
+/// Returns once the screen shows the program's last frames: after frames drawn, two screen dumps
+/// in a row are the same (a fade still running changes every frame).
+void screen_settled(Program& p) {
+  std::expected<ui::Image, std::string> last = testing::dump_screen();
+  (void)testing::eventually([&] {
+    p.frames();
+    std::expected<ui::Image, std::string> now = testing::dump_screen();
+    const bool same = now && last && now->rgba == last->rgba;
+    last = std::move(now);
+    return same || !last;
+  });
 }
 
 /// The share of the pixels of `region` (on the screen) that differ, by more than a small rounding,
@@ -177,7 +190,7 @@ TEST(ProgramPanelWindows, AFloatedPanelIsAWindowOfItsOwnAboveTheOthersOffTheTask
   // Docked again, its window goes.
   p.command("window.panel.dock", Json{{"panel", "layers"}});
   (void)docking_when(p, [](const Json& d) { return d["layout"]["floating"].empty(); });
-  for (int i = 0; i < 50 && !other_windows(p).empty(); ++i) std::this_thread::sleep_for(100ms);
+  (void)testing::eventually([&] { return other_windows(p).empty(); });
   EXPECT_TRUE(other_windows(p).empty());
 }
 
@@ -223,7 +236,7 @@ TEST_P(ProgramPanelWindowsAtSize, TheScreenShowsThePanelInItsWindowAsItShowedItE
       std::this_thread::sleep_for(1s);
       EXPECT_TRUE(other_windows(p).empty());
     }
-    std::this_thread::sleep_for(500ms);
+    screen_settled(p);
     const std::optional<images::codec::Image> frame = app_ui::read_png(p.screenshot("frame.png"));
     const auto screen = testing::dump_screen();
     ASSERT_TRUE(frame && screen) << (screen ? "" : screen.error());
@@ -240,7 +253,7 @@ TEST_P(ProgramPanelWindowsAtSize, TheScreenShowsThePanelInItsWindowAsItShowedItE
     paced(p, fmt::format("xdotool mousemove {} {}; xdotool click 3; xdotool mousemove 1200 780",
                          main->x + int(std::lround(tab[0].get<double>() + tab[2].get<double>() / 2)),
                          main->y + int(std::lround(tab[1].get<double>() + tab[3].get<double>() / 2))));
-    std::this_thread::sleep_for(800ms);
+    screen_settled(p);
     const auto with_menu = testing::dump_screen();
     ASSERT_TRUE(with_menu) << with_menu.error();
     const std::vector<std::uint8_t> menu = pixels_of(*with_menu, region);
@@ -305,7 +318,7 @@ TEST(ProgramPanelWindows, GoesOntoTheDesktopBesideTheMainWindow) {
   const int right = f.main.x + f.main.width;
   ASSERT_LE(right, 1920 - 400) << "no room for a window beside the main window";
   // The window was shown inside the main window; its drawing there is what it should show.
-  std::this_thread::sleep_for(500ms);
+  screen_settled(p);
   const auto before = testing::dump_screen();
   ASSERT_TRUE(before) << before.error();
   const std::vector<std::uint8_t> inside = pixels_of(*before, f.start);
@@ -354,7 +367,7 @@ TEST(ProgramPanelWindows, AModalDialogDimsThePanelWindowsWhereverTheyLie) {
   const ui::Image before = screen();
   p.command("app.newDocumentDialog");
   ASSERT_FALSE(p.settled([](const Json& s) { return !s["dialog"].is_null(); })["dialog"].is_null());
-  std::this_thread::sleep_for(800ms);  // the dimming fades in
+  screen_settled(p);  // the dimming fades in
   const ui::Image dimmed = screen();
   // Each colour of the window as it was, over and beyond the main window, and what it became.
   const int edge = main->x + main->width;
@@ -395,7 +408,7 @@ TEST(ProgramPanelWindows, AModalDialogDimsThePanelWindowsWhereverTheyLie) {
 
   p.result("ui.dialog.cancel");
   ASSERT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_null(); })["dialog"].is_null());
-  std::this_thread::sleep_for(500ms);
+  screen_settled(p);
   const ui::Image after = screen();
   EXPECT_GT(same_share(pixels_of(after, at), pixels_of(before, at)), 0.98) << "the dimming stayed after the dialog";
 }
@@ -419,15 +432,16 @@ bool above(const Program& p, unsigned long a, unsigned long b) {
   return at(a) != s.end() && at(a) < at(b) && at(b) < at(p.window);
 }
 
-/// The program's window titled `title`, once mapped (within ten seconds).
+/// The program's window titled `title`, once mapped.
 std::optional<unsigned long> window_titled(const Program& p, std::string_view title) {
-  for (int i = 0; i < 100; ++i) {
+  std::optional<unsigned long> titled;
+  (void)testing::eventually([&] {
     for (const unsigned long w : other_windows(p))
       if (run_text(fmt::format("xprop -id {} WM_NAME", w)).find(fmt::format("= \"{}\"", title)) != std::string::npos)
-        return w;
-    std::this_thread::sleep_for(100ms);
-  }
-  return std::nullopt;
+        titled = w;
+    return titled.has_value();
+  });
+  return titled;
 }
 
 /// The layout rectangle `g` on the desktop as the layout stores it ([x, y, width, height]).
@@ -505,13 +519,13 @@ TEST(ProgramPanelWindows, OverlappingWindowsAreStackedAsTheSurfaceOrdersThem) {
   (void)docking_when(p, [](const Json& s) { return s["layout"]["floating"].size() == 2; });
   const std::optional<unsigned long> swatches = window_titled(p, "Swatches");
   ASSERT_TRUE(swatches) << "the second panel has no window of its own";
-  for (int i = 0; i < 50 && !above(p, *swatches, f.panel); ++i) std::this_thread::sleep_for(100ms);
+  (void)testing::eventually([&] { return above(p, *swatches, f.panel); });
   EXPECT_TRUE(above(p, *swatches, f.panel)) << "the window floated last is not on top";
 
   // A click on the lower window's title bar, where the other does not cover it.
   const int x = f.start.x + 40, y = f.start.y + k_handle_band + 8;
   paced(p, fmt::format("xdotool mousemove {} {}; xdotool click 1", x, y));
-  for (int i = 0; i < 50 && !above(p, f.panel, *swatches); ++i) std::this_thread::sleep_for(100ms);
+  (void)testing::eventually([&] { return above(p, f.panel, *swatches); });
   EXPECT_TRUE(above(p, f.panel, *swatches)) << "the clicked window did not come on top";
   EXPECT_EQ(focused_window(), p.window);
 }
@@ -542,7 +556,16 @@ TEST(ProgramPanelWindows, AWindowMovedOverADropTargetTurnsTranslucentItAlone) {
   p.command("window.panel.float", Json{{"panel", "layers"}, {"x", 120}, {"y", 160}, {"width", 300}, {"height", 220}});
   p.command("window.panel.float", Json{{"panel", "swatches"}, {"x", 500}, {"y", 400}, {"width", 300}, {"height", 220}});
   const Json title_hit{{"Title", "layers"}};
-  Json shown = docking_when(p, [&](const Json& d) { return d["layout"]["floating"].size() == 2; });
+  // Both windows floated and drawn: the title bar's and the dock column's places are laid out.
+  const auto laid_out = [&](const Json& d) {
+    bool title_seen = false, column_seen = false;
+    for (const Json& r : d["hitRects"]) {
+      title_seen = title_seen || r["hit"] == title_hit;
+      column_seen = column_seen || r["hit"] == Json{{"Tab", "properties"}};
+    }
+    return d["layout"]["floating"].size() == 2 && title_seen && column_seen;
+  };
+  Json shown = docking_when(p, laid_out);
   Json title, column;
   for (const Json& r : shown["hitRects"]) {
     if (r["hit"] == title_hit) title = r["rect"];
@@ -563,7 +586,7 @@ TEST(ProgramPanelWindows, AWindowMovedOverADropTargetTurnsTranslucentItAlone) {
     gesture += fmt::format("xdotool mousemove {} {}; ", fx + (ex - fx) * i / 6, fy + (ey - fy) * i / 6);
   paced(p, gesture);
   std::optional<unsigned long> over;
-  for (int i = 0; i < 30 && !(over = opacity_of(*layers)); ++i) std::this_thread::sleep_for(100ms);
+  (void)testing::eventually([&] { return bool(over = opacity_of(*layers)); });
   ASSERT_TRUE(over) << "the moved window stayed opaque over the drop target";
   EXPECT_NEAR(double(*over) / 0xffffffffu, 0.75, 0.001);
   EXPECT_FALSE(opacity_of(*swatches)) << "the other window turned translucent too";
@@ -571,7 +594,7 @@ TEST(ProgramPanelWindows, AWindowMovedOverADropTargetTurnsTranslucentItAlone) {
   // Away from any target (the empty desktop), opaque again; let go there.
   paced(p, fmt::format("xdotool mousemove {} {}; xdotool mousemove {} {}", ex + 200, 200,
                        main->x + main->width + 150, 200));
-  for (int i = 0; i < 30 && opacity_of(*layers); ++i) std::this_thread::sleep_for(100ms);
+  (void)testing::eventually([&] { return !opacity_of(*layers); });
   EXPECT_FALSE(opacity_of(*layers)) << "still translucent away from the target";
   paced(p, "xdotool mouseup 1");
 }
@@ -756,7 +779,7 @@ TEST(ProgramPanelWindows, DragsBetweenTheMainWindowAndAPanelWindowGroupAndDock) 
   ASSERT_TRUE(docked["layout"]["floating"].empty()) << docked["layout"].dump();
   EXPECT_TRUE(placed_in_main_tree(docked["layout"]["root"], "layers")) << docked["layout"].dump();
   EXPECT_TRUE(placed_in_main_tree(docked["layout"]["root"], "properties")) << docked["layout"].dump();
-  for (int i = 0; i < 50 && !other_windows(p).empty(); ++i) std::this_thread::sleep_for(100ms);
+  (void)testing::eventually([&] { return other_windows(p).empty(); });
   EXPECT_TRUE(other_windows(p).empty()) << "the panel window is gone";
 }
 
@@ -781,13 +804,13 @@ TEST(ProgramPanelWindows, ASwatchDraggedOutOfAPanelWindowIsDroppedInAnother) {
   const std::optional<std::array<double, 4>> bar = app_ui::stable_field(p, "gradientBar", 1280, 800);
   const std::optional<std::array<double, 4>> list = app_ui::stable_field(p, "swatchList", 1280, 800);
   ASSERT_TRUE(bar && list) << p.result("ui.inspect")["panelFields"].dump();
-  for (int i = 0; i < 50 && other_windows(p).size() < 2; ++i) std::this_thread::sleep_for(100ms);
+  (void)testing::eventually([&] { return other_windows(p).size() >= 2; });
   ASSERT_EQ(other_windows(p).size(), 2u) << "both panels have windows of their own";
   const std::optional<Geometry> main = geometry(p.window);
   ASSERT_TRUE(main);
 
   // Sea's row: where the chip column shows its colour on the screen.
-  std::this_thread::sleep_for(500ms);
+  screen_settled(p);
   const auto screen = testing::dump_screen();
   ASSERT_TRUE(screen) << screen.error();
   const int chip_x = main->x + int((*list)[0]) + 12;
@@ -806,7 +829,7 @@ TEST(ProgramPanelWindows, ASwatchDraggedOutOfAPanelWindowIsDroppedInAnother) {
   const int tx = main->x + int((*bar)[0] + (*bar)[2] / 2), ty = main->y + int((*bar)[1] + (*bar)[3] + 4);
   drag_on_desktop(p, {chip_x + 48, fy}, {tx, ty}, 10);
   Json undo;
-  for (int i = 0; i < 50 && (undo = undo_steps(p)).size() == steps; ++i) std::this_thread::sleep_for(100ms);
+  (void)testing::eventually([&] { return (undo = undo_steps(p)).size() != steps; });
   ASSERT_EQ(undo.size(), steps + 1) << undo.dump();
   EXPECT_EQ(undo.back(), "Gradient") << undo.dump();
 }
@@ -834,7 +857,7 @@ TEST(ProgramPanelWindows, KeysTypedInAPanelWindowRunTheShortcutsButTypeNothingIn
   ASSERT_TRUE(p.command("tool.select", Json{{"tool", "selection"}}).is_object());
   paced(p, fmt::format("xdotool windowfocus --sync {}; xdotool key --delay 60 p", f.panel));
   Json shown;
-  for (int i = 0; i < 30 && (shown = p.result("ui.inspect"))["tool"] != "pen"; ++i) std::this_thread::sleep_for(100ms);
+  (void)testing::eventually([&] { return (shown = p.result("ui.inspect"))["tool"] == "pen"; });
   EXPECT_EQ(shown["tool"], "pen");
 }
 
@@ -860,13 +883,13 @@ TEST(ProgramPanelWindows, KeysTypedInAPanelWindowGoIntoItsFocusedField) {
   // The Properties panel in the dock has a weight field of the same name: the one inside the
   // floated window.
   std::optional<std::array<double, 4>> weight;
-  for (int i = 0; i < 50 && !weight; ++i) {
+  (void)testing::eventually([&] {
     const Json inspected = p.result("ui.inspect");
     for (const Json& f : inspected["panelFields"])
       if (f["id"] == "sw" && f["rect"][0].get<double>() >= 400 && f["rect"][0].get<double>() < 700)
         weight = std::array<double, 4>{f["rect"][0], f["rect"][1], f["rect"][2], f["rect"][3]};
-    if (!weight) std::this_thread::sleep_for(100ms);
-  }
+    return weight.has_value();
+  });
   ASSERT_TRUE(weight) << p.result("ui.inspect")["panelFields"].dump();
   const std::optional<unsigned long> panel = panel_window(p);
   ASSERT_TRUE(panel) << "the floated panel has no window of its own";
@@ -881,7 +904,7 @@ TEST(ProgramPanelWindows, KeysTypedInAPanelWindowGoIntoItsFocusedField) {
                        "xdotool key Return",
                        *panel));
   Json now;
-  for (int i = 0; i < 30 && (now = stroke_weight(p, made["id"])) == was; ++i) std::this_thread::sleep_for(100ms);
+  (void)testing::eventually([&] { return (now = stroke_weight(p, made["id"])) != was; });
   EXPECT_EQ(now, Json(7.0));
 }
 

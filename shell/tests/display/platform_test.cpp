@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "shell/platform/sdl_window.h"
+#include "shell/tests/process.h"
 
 namespace vt::shell::platform {
 namespace {
@@ -28,14 +29,18 @@ std::unique_ptr<SdlWindow> open_window() {
   return window ? std::move(*window) : nullptr;
 }
 
-/// Gathers events until `done` says so or two seconds pass.
+/// Gathers events until `done` says so (or the tests' patience runs out).
 template <class Done>
 std::vector<ui::InputEvent> gather_until(SdlWindow& w, Done done) {
   std::vector<ui::InputEvent> all;
-  for (int i = 0; i < 200 && !done(all); ++i) {
-    ui::RawInput in = w.gather(10ms);
-    all.insert(all.end(), in.events.begin(), in.events.end());
-  }
+  (void)testing::eventually(
+      [&] {
+        if (done(all)) return true;
+        ui::RawInput in = w.gather(10ms);
+        all.insert(all.end(), in.events.begin(), in.events.end());
+        return false;
+      },
+      testing::k_patience, 0ms);
   return all;
 }
 

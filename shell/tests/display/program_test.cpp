@@ -33,12 +33,12 @@ namespace fs = std::filesystem;
 using testing::Process;
 
 /// The window of process `pid` named like the program once it is mapped, found by xdotool; none
-/// when it did not appear within a minute. A search that ends empty-handed (a window it walked
+/// when it did not appear in time. A search that ends empty-handed (a window it walked
 /// vanished under it) is asked again.
 std::optional<unsigned long> wait_for_window(pid_t pid) {
   const std::string command =
       fmt::format("timeout 20 xdotool search --sync --onlyvisible --pid {} --name '^Pellam Layout$' 2>/dev/null", pid);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto until = std::chrono::steady_clock::now() + testing::k_patience;
   while (std::chrono::steady_clock::now() < until) {
     std::unique_ptr<FILE, int (*)(FILE*)> out(::popen(command.c_str(), "r"), ::pclose);
     if (!out) return std::nullopt;
@@ -163,13 +163,15 @@ TEST(Program, AWindowThatNeverPresentsStartsAgainWithoutItsAdapter) {
       EXPECT_EQ(p.err().find("starting again"), std::string::npos) << p.err();
       continue;
     }
-    ASSERT_TRUE(p.wait_for("starting again without it", std::chrono::seconds(90))) << p.err();
+    ASSERT_TRUE(p.wait_for("starting again without it")) << p.err();
     std::vector<std::string> seen;
-    for (int i = 0; i < 5000 && seen.empty(); ++i) {
-      const std::vector<std::string> now = arguments_of(p.pid());
-      if (!now.empty() && now.back().starts_with("--gpu-skip=")) seen = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    (void)testing::eventually(
+        [&] {
+          const std::vector<std::string> now = arguments_of(p.pid());
+          if (!now.empty() && now.back().starts_with("--gpu-skip=")) seen = now;
+          return !seen.empty() || p.ended();
+        },
+        testing::k_patience, std::chrono::milliseconds(1));
     EXPECT_EQ(seen, (std::vector<std::string>{"doc.vellumtrove", "--gpu-skip=Gl:llvmpipe"}));
     // The same process (its parent's wait sees the second start's status).
     EXPECT_EQ(p.wait_exit(), 1) << p.err();
@@ -235,7 +237,7 @@ struct OwnDisplay {
                                          Process::Env{{"PATH", "/usr/bin:/bin"}}, tmp.path() / "xvfb.out",
                                          tmp.path() / "xvfb.err");
       const fs::path socket = fmt::format("/tmp/.X11-unix/X{}", n);
-      for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      (void)testing::eventually([&] { return fs::exists(socket) || server->ended(); });
       if (!fs::exists(socket)) server.reset();
     }
   }
@@ -245,12 +247,13 @@ struct OwnDisplay {
 
 /// One request line and its answer line over a fresh connection; empty when there is none.
 std::string ask(std::uint16_t port, std::string_view line) {
-  for (int i = 0; i < 300; ++i) {
+  std::string answer;
+  (void)testing::eventually([&] {
     testing::LineClient client(port);
-    if (client.connected()) return client.request(line).value_or("");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return {};
+    if (client.connected()) answer = client.request(line).value_or("");
+    return client.connected();
+  });
+  return answer;
 }
 
 TEST(Program, AnEditMadeJustBeforeTheDisplayWentAwayIsOfferedAtTheNextStart) {
@@ -258,12 +261,12 @@ TEST(Program, AnEditMadeJustBeforeTheDisplayWentAwayIsOfferedAtTheNextStart) {
   const fs::path cfg = tmp.path() / "cfg";
   OwnDisplay display(tmp);
   ASSERT_TRUE(display.server) << "no Xvfb of the test's own started";
-  const std::uint16_t port = testing::free_port();
-  Process::Env env = testing::desktop_env(tmp.path(), port);
+  Process::Env env = testing::desktop_env(tmp.path(), testing::free_port());
   env["DISPLAY"] = display.name;
   pid_t pid = 0;
   {
-    Process p(VT_SHELL_EXE, {"--sample"}, env, tmp.path() / "out", tmp.path() / "err");
+    Process p = testing::start_on_own_port(VT_SHELL_EXE, {"--sample"}, env, tmp.path() / "out", tmp.path() / "err");
+    const auto port = static_cast<std::uint16_t>(std::stoi(env["VELLUMTROVE_CONTROL_PORT"]));
     pid = p.pid();
     ASSERT_TRUE(p.wait_for("OpenGL")) << p.err();
     const std::string made = ask(port, R"({"id":1,"method":"command","params":{"command":"frame.create","params":{"rect":[11,12,53,54]}}})");
@@ -271,7 +274,7 @@ TEST(Program, AnEditMadeJustBeforeTheDisplayWentAwayIsOfferedAtTheNextStart) {
     // The edit is half a second old when the server goes; the timed copy is 30 s away.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     display.server->signal(SIGKILL);
-    EXPECT_EQ(p.wait_exit(std::chrono::seconds(30)), 1) << p.err();
+    EXPECT_EQ(p.wait_exit(), 1) << p.err();
     EXPECT_NE(p.err().find("the display went away"), std::string::npos) << p.err();
   }
   EXPECT_TRUE(fs::exists(cfg / "ui.json")) << "the settings were not written";
@@ -287,7 +290,7 @@ TEST(Program, AnEditMadeJustBeforeTheDisplayWentAwayIsOfferedAtTheNextStart) {
   headless.erase("DISPLAY");
   headless["VELLUMTROVE_HEADLESS"] = "1";
   headless["VELLUMTROVE_CONTROL_PORT"] = std::to_string(testing::free_port());
-  Process next(VT_SHELL_EXE, {}, headless, tmp.path() / "out2", tmp.path() / "err2");
+  Process next = testing::start_on_own_port(VT_SHELL_EXE, {}, headless, tmp.path() / "out2", tmp.path() / "err2");
   const std::uint16_t next_port = static_cast<std::uint16_t>(std::stoi(headless["VELLUMTROVE_CONTROL_PORT"]));
   const std::string listed = ask(next_port, R"({"id":2,"method":"command","params":{"command":"document.list","params":{}}})");
   EXPECT_NE(listed.find("\"dirty\":true"), std::string::npos) << listed << "\n" << next.err();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -81,9 +82,10 @@ Windows open_windows() {
   Windows out{std::move(*w), nullptr};
   out.panels = std::make_unique<ViewportWindows>(out.main->handle());
   out.main->set_foreign([p = out.panels.get()](const SDL_Event& e) { return p->offer(e); });
-  for (int i = 0; i < 100 && !out.main->record().exposed; ++i) (void)out.main->gather(10ms);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!out.main->record().exposed && std::chrono::steady_clock::now() < until) (void)out.main->gather(10ms);
   out.main->window_command(ui::window_command::Focus{});
-  for (int i = 0; i < 10; ++i) (void)out.main->gather(10ms);
+  while (!out.main->record().focused && std::chrono::steady_clock::now() < until) (void)out.main->gather(10ms);
   return out;
 }
 

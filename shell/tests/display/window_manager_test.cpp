@@ -35,15 +35,7 @@ using namespace std::chrono_literals;
 using testing::Geometry;
 using testing::geometry;
 
-/// Waits, up to ten seconds, until `done` holds; whether it did.
-template <class Done>
-bool eventually(Done done) {
-  for (int i = 0; i < 100; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return done();
-}
+using testing::eventually;
 
 /// The program's one mapped window other than its main one, once there is exactly one.
 std::optional<unsigned long> panel_window(const Program& p) {
@@ -224,10 +216,10 @@ TEST_F(UnderWindowManager, ATabDraggedOutOfAPanelWindowOntoTheMainWindowsStripDo
   };
   const auto [fx, fy] = screen(tab, 0.5, 0.5);
   const auto [tx, ty] = screen(strip, 1.0, 0.5);
-  (void)run_text(fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2; xdotool mousemove {} {}; "
-                             "sleep 0.2; xdotool mousemove {} {}; sleep 0.2; xdotool mousemove {} {}; sleep 0.5; "
-                             "xdotool mouseup 1; sleep 0.5",
-                             fx, fy, fx + 20, fy + 10, (fx + tx) / 2, (fy + ty) / 2, tx + 20, ty));
+  app_ui::paced(p, fmt::format("xdotool mousemove {} {}; sleep 0.3; xdotool mousedown 1; sleep 0.2; xdotool mousemove {} {}; "
+                               "sleep 0.2; xdotool mousemove {} {}; sleep 0.2; xdotool mousemove {} {}; sleep 0.5; "
+                               "xdotool mouseup 1; sleep 0.5",
+                               fx, fy, fx + 20, fy + 10, (fx + tx) / 2, (fy + ty) / 2, tx + 20, ty));
   const Json docked = docking_when(p, [](const Json& d) { return d["layout"]["floating"].empty(); });
   EXPECT_TRUE(docked["layout"]["floating"].empty()) << docked["layout"].dump();
   EXPECT_NE(docked["layout"]["root"].dump().find("\"layers\""), std::string::npos) << "docked in the main window";

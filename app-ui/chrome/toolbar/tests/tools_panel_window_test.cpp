@@ -81,7 +81,7 @@ TEST(ToolsPanelWindow, AToolIsChosenByItsButtonAHeldPressOpensAFlyoutAndNoneEmpt
     ASSERT_TRUE(none) << "the proxy's None button is not shown";
     click_centre(p, *none);
     std::string fill;
-    for (int i = 0; i < 50 && (fill = fill_of()) != "[None]"; ++i) std::this_thread::sleep_for(50ms);
+    (void)eventually([&] { return (fill = fill_of()) == "[None]"; });
     EXPECT_EQ(fill, "[None]") << "the None button did not empty the fill";
     p.command("edit.clear");
     p.command("window.toolsDoubleColumn", Json{{"on", false}});

@@ -31,7 +31,7 @@ TEST(StoryEditorWindow, CmdYOpensItOnTheSelectedFrameAndTypingChangesTheStory) {
   };
   const auto wait_for = [&](const std::string& want) {
     std::string now;
-    for (int i = 0; i < 60 && (now = preview()) != want; ++i) std::this_thread::sleep_for(50ms);
+    (void)eventually([&] { return (now = preview()) == want; });
     return now;
   };
   ASSERT_EQ(preview(), "Hello");
@@ -75,13 +75,13 @@ TEST(StoryEditorWindow, OneClickOnAMenuTitleOpensItWhileTheTextHasTheKeyboard) {
   paced(p, fmt::format("xdotool type --window {} --delay 60 ab", p.window));
   const std::uint64_t id = made["id"].get<std::uint64_t>();
   std::string typed;
-  for (int i = 0; i < 60 && typed != "Helloab"; ++i) {
+  (void)eventually([&] {
     const Json inspected = p.command("document.inspect");
     for (const Json& s : inspected["stories"])
       for (const Json& f : s["frames"])
         if (f == id) typed = s["preview"].get<std::string>();
-    if (typed != "Helloab") std::this_thread::sleep_for(50ms);
-  }
+    return typed == "Helloab";
+  });
   ASSERT_EQ(typed, "Helloab") << "the editor's text did not take the keyboard";
   const Json bar = p.settled([](const Json& s) { return s["menuBar"].size() == 9u; })["menuBar"];
   const auto edit = rect_of(bar, "title", "Edit");
@@ -156,16 +156,19 @@ TEST(StoryEditorWindow, AClickInsideItDoesNotReachTheDockUnderIt) {
   }
   ASSERT_TRUE(at) << "no dock icon under the editor's place: " << docking["hitRects"].dump();
   const auto flyout = [&] { return p.result("ui.docking")["flyout"]; };
+  // The click has been taken in and drawn by the time `click_at` returns; a flyout it opens shows
+  // then, or in a frame soon after.
   const auto flyout_after_click = [&] {
     click_at(p, at->first, at->second);
     Json now;
-    for (int i = 0; i < 10; ++i, std::this_thread::sleep_for(50ms))
-      if (!(now = flyout()).is_null()) break;
+    (void)eventually([&] { return !(now = flyout()).is_null(); });
     return now;
   };
 
   paced(p, fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} ctrl+y", p.window));
-  EXPECT_TRUE(flyout_after_click().is_null()) << "the click under the editor opened " << panel;
+  click_at(p, at->first, at->second);
+  p.frames();
+  EXPECT_TRUE(flyout().is_null()) << "the click under the editor opened " << panel;
   p.command("app.storyEditor");
   (void)p.settled([](const Json&) { return true; });
   std::this_thread::sleep_for(300ms);

@@ -65,11 +65,10 @@ std::optional<std::array<double, 4>> open_empty(Program& p, std::string_view id,
 /// The document's bookmarks once there are `count` of them; the last list seen.
 Json bookmarks_when(Program& p, std::size_t count) {
   Json list;
-  for (int i = 0; i < 100; ++i) {
+  (void)eventually([&] {
     list = p.command("bookmark.list");
-    if (list.is_array() && list.size() == count) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return list.is_array() && list.size() == count;
+  });
   return list;
 }
 
@@ -165,10 +164,10 @@ TEST(InteractiveWindow, TheTransitionsPanelSendsThePickedKindForTheSpreadInView)
     (void)p.request("command", Json{{"id", "nothing.here"}, {"params", Json::object()}});
     ASSERT_TRUE(pick(p, "transition_kind", 6, w, h));  // "Fade"
     Json set;
-    for (int i = 0; i < 100 && !(set.is_array() && set.size() == 1); ++i) {
+    (void)eventually([&] {
       set = p.command("page.transitions");
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+      return set.is_array() && set.size() == 1;
+    });
     ASSERT_TRUE(set.is_array() && set.size() == 1) << set.dump();
     EXPECT_EQ(set[0]["kind"], "fade");
     EXPECT_FALSE(field(p.result("ui.inspect"), "transition_kind:6")) << "the list closed on the pick";
@@ -212,8 +211,7 @@ TEST(InteractiveWindow, TheLiquidPanelsAutoFitChangesTheSelectedPictureInOneStep
   const std::size_t steps = p.command("document.history")["undo"].size();
   click_centre(p, *fit);
   Json after;
-  for (int i = 0; i < 100 && (after = p.command("document.history"))["undo"].size() == steps; ++i)
-    std::this_thread::sleep_for(50ms);
+  (void)eventually([&] { return (after = p.command("document.history"))["undo"].size() != steps; });
   EXPECT_EQ(after["undo"].size(), steps + 1) << "one step: " << after.dump();
   const auto off = read_png(p.screenshot("liquid-autofit-off.png"));
   ASSERT_TRUE(on && off);
@@ -259,8 +257,7 @@ TEST(InteractiveWindow, ThePanelsScaleRuleMakesThePagesObjectsFollowAResize) {
   const std::size_t steps = p.command("document.history")["undo"].size();
   ASSERT_TRUE(pick(p, "liquid_rule", 1, w, h));  // "Scale"
   Json history;
-  for (int i = 0; i < 100 && (history = p.command("document.history"))["undo"].size() == steps; ++i)
-    std::this_thread::sleep_for(50ms);
+  (void)eventually([&] { return (history = p.command("document.history"))["undo"].size() != steps; });
   ASSERT_EQ(history["undo"].size(), steps + 1) << p.result("ui.inspect")["status"].dump();
   EXPECT_EQ(first_page_items(p), before) << "setting the rule moves nothing";
   p.command("selection.set", Json{{"ids", Json::array()}});
@@ -270,12 +267,11 @@ TEST(InteractiveWindow, ThePanelsScaleRuleMakesThePagesObjectsFollowAResize) {
   ASSERT_TRUE(wf) << "the bar's W is not in view";
   type_into(p, int((*wf)[0] + (*wf)[2] / 2), int((*wf)[1] + (*wf)[3] / 2), fmt::format("{}pt", width / 2));
   Json now;
-  for (int i = 0; i < 100; ++i) {
+  (void)eventually([&] {
     now = p.command("document.inspect");
     const Json& b = now["spreads"][0]["pages"][0]["bounds"];
-    if (std::abs(b[2].get<double>() - b[0].get<double>() - width / 2) < 1e-6) break;
-    std::this_thread::sleep_for(50ms);
-  }
+    return std::abs(b[2].get<double>() - b[0].get<double>() - width / 2) < 1e-6;
+  });
   const Json& resized = now["spreads"][0]["pages"][0]["bounds"];
   ASSERT_NEAR(resized[2].get<double>() - resized[0].get<double>(), width / 2, 1e-6)
       << p.result("ui.inspect")["status"].dump();
@@ -348,24 +344,22 @@ TEST(InteractiveWindow, CreateAlternateLayoutFromTheLayoutMenuAddsResizedCopies)
 /// The status line once `done` holds for it; the last one seen.
 std::string status_when(Program& p, const std::function<bool(const std::string&)>& done) {
   std::string status;
-  for (int i = 0; i < 100; ++i) {
+  (void)eventually([&] {
     status = p.result("ui.inspect")["status"].get<std::string>();
-    if (done(status)) break;
-    p.frames();
-  }
+    return done(status);
+  });
   return status;
 }
 
 /// The first tagged element's text in "xml.structure" once `done` holds for it; the last one seen.
 std::string structure_text_when(Program& p, const std::function<bool(const std::string&)>& done) {
   std::string seen;
-  for (int i = 0; i < 100; ++i) {
+  (void)eventually([&] {
     const Json s = p.command("xml.structure");
     if (s.is_object() && !s["elements"].empty() && s["elements"][0]["text"].is_string())
       seen = s["elements"][0]["text"].get<std::string>();
-    if (done(seen)) break;
-    p.frames();
-  }
+    return done(seen);
+  });
   return seen;
 }
 
@@ -407,7 +401,7 @@ TEST(InteractiveWindow, TheTagsPanelTagsAFrameAndExportsAndImportsXml) {
   (void)p.screenshot("tags-tagged.png");
 
   click("button:Export XML\u2026");
-  for (int i = 0; i < 100 && !fs::exists(exported); ++i) p.frames();
+  (void)eventually([&] { return fs::exists(exported); });
   ASSERT_TRUE(fs::exists(exported));
   EXPECT_EQ(run_text(fmt::format("xmllint --noout '{}' 2>&1; echo $?", exported.string())), "0\n");
   std::ifstream in(exported);
@@ -420,7 +414,7 @@ TEST(InteractiveWindow, TheTagsPanelTagsAFrameAndExportsAndImportsXml) {
             std::string::npos);
   EXPECT_EQ(p.command("xml.tags")["dtd"], false) << "a refused DTD changes nothing";
   click("button:Load DTD\u2026");
-  for (int i = 0; i < 100 && p.command("xml.tags")["dtd"] != true; ++i) p.frames();
+  (void)eventually([&] { return p.command("xml.tags")["dtd"] == true; });
   EXPECT_EQ(p.command("xml.tags")["dtd"], true);
   click("button:Validate");
   (void)p.screenshot("tags-validated.png");

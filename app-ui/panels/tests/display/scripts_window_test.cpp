@@ -47,7 +47,7 @@ TEST(ScriptsWindow, AScriptTypedInThePanelRunsOnTheDocument) {
     ASSERT_TRUE(run);
     click_centre(p, *run);
     std::size_t now = before;
-    for (int i = 0; i < 100 && (now = item_count(p)) == before; ++i) std::this_thread::sleep_for(50ms);
+    (void)eventually([&] { return (now = item_count(p)) != before; });
     EXPECT_EQ(now, before + 1) << p.result("ui.inspect")["status"].dump();
     EXPECT_EQ(p.result("ui.inspect")["status"], fmt::format("Script {}: 1 step(s) done", script));
     ++script;

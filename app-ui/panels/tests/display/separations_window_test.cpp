@@ -46,11 +46,9 @@ bool open_through_menu(Program& p) {
 }
 
 std::optional<std::array<double, 4>> panel_field(Program& p, std::string_view id) {
-  for (int i = 0; i < 50; ++i) {
-    if (const auto f = field(p.result("ui.inspect"), id)) return f;
-    std::this_thread::sleep_for(100ms);
-  }
-  return std::nullopt;
+  std::optional<std::array<double, 4>> f;
+  (void)eventually([&] { return (f = field(p.result("ui.inspect"), id)).has_value(); });
+  return f;
 }
 
 TEST(SeparationsWindow, SeparationsClickedInThePanelTurnsTheCanvasPreviewOnAndOff) {
@@ -84,7 +82,7 @@ TEST(SeparationsWindow, SeparationsClickedInThePanelTurnsTheCanvasPreviewOnAndOf
     ASSERT_FALSE(sheet["separations"]["sheets"].empty()) << sheet["separations"].dump();
     const Json& first = sheet["separations"]["sheets"][0];
     EXPECT_TRUE(first.contains("error") || first.contains("inks")) << first.dump();
-    std::this_thread::sleep_for(300ms);
+    p.frames();
     const std::optional<images::codec::Image> after = read_png(p.screenshot(fmt::format("separations-on-{}.png", w)));
     ASSERT_TRUE(before && after);
     // Below the mode row the hint gave way to the sheet's line or rows.
@@ -123,7 +121,7 @@ TEST(SeparationsWindow, InArabicTheModeRowRunsFromTheRight) {
   const Json now = p.settled([](const Json& i) { return i["separations"].is_object(); });
   ASSERT_TRUE(now["separations"].is_object()) << now["status"].dump();
   EXPECT_EQ(now["separations"]["plate"], "all");
-  std::this_thread::sleep_for(300ms);
+  p.frames();
   const std::optional<images::codec::Image> after = read_png(p.screenshot("separations-ar-on.png"));
   ASSERT_TRUE(before && after);
   // The selection's fill left the rightmost entry for the middle one.

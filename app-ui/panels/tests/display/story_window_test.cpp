@@ -42,7 +42,7 @@ TEST(StoryWindow, TheOpticalMarginBoxFromTheWindowMenuSwitchesTheStory) {
     (void)p.screenshot(fmt::format("story-{}.png", w));
     click_centre(p, *box);
     std::optional<bool> now;
-    for (int i = 0; i < 100 && (now = optical(p)) != want; ++i) std::this_thread::sleep_for(50ms);
+    (void)eventually([&] { return (now = optical(p)) == want; });
     EXPECT_EQ(now, want) << p.result("ui.inspect")["status"].dump();
     want = !want;
   }

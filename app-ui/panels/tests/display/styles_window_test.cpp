@@ -77,7 +77,7 @@ TEST(StylesWindow, ARowClickedWhereTheListPutsItStylesTheCaretsParagraph) {
     (void)p.screenshot(fmt::format("paragraph-styles-{}.png", s.w));
     click_at(p, int((*list)[0]) + 40, int(y));
     std::string style;
-    for (int i = 0; i < 100 && (style = paragraph_style(p)) != s.style; ++i) std::this_thread::sleep_for(50ms);
+    (void)eventually([&] { return (style = paragraph_style(p)) == s.style; });
     EXPECT_EQ(style, s.style) << p.result("ui.inspect")["status"].dump();
   }
 }

@@ -48,7 +48,7 @@ TEST(TypographyWindow, StandardLigaturesClickedSwitchTheSelectionsLigatures) {
     click_at(p, int((*box)[0] + (*box)[2] / 2), int((*box)[1] + (*box)[3] / 2));
     want = !*want;
     std::optional<bool> now;
-    for (int i = 0; i < 100 && (now = ligatures(p)) != want; ++i) std::this_thread::sleep_for(50ms);
+    (void)eventually([&] { return (now = ligatures(p)) == want; });
     EXPECT_EQ(now, want) << p.result("ui.inspect")["status"].dump();
   }
 }

@@ -24,12 +24,13 @@ std::optional<double> first_stop(Program& p) {
 /// The field once it has stood still for two inspections with frames between them.
 std::optional<std::array<double, 4>> settled_field(Program& p, std::string_view id) {
   std::optional<std::array<double, 4>> last;
-  for (int i = 0; i < 60; ++i) {
+  (void)eventually([&] {
     const auto now = field(p.result("ui.inspect"), id);
-    if (now && now == last) return now;
+    if (now && now == last) return true;
     last = now;
     p.frames();
-  }
+    return p.process.ended();
+  });
   return last;
 }
 
@@ -90,7 +91,7 @@ TEST(TabsWindow, OpensAboveTheFrameAndADraggedStopMovesTheTab) {
                        p.window, x, y, x + 20, x + k_dragged));
     const double want = *before + std::round(k_dragged / k_zoom * 2.0) / 2.0;
     std::optional<double> now;
-    for (int i = 0; i < 60 && (now = first_stop(p)) != want; ++i) std::this_thread::sleep_for(50ms);
+    (void)eventually([&] { return (now = first_stop(p)) && std::abs(*now - want) <= 0.5; });
     ASSERT_TRUE(now);
     EXPECT_NEAR(*now, want, 0.5) << "dragged 45 pixels at zoom 2";
     p.command("edit.undo");
@@ -128,11 +129,10 @@ TEST(TabsWindow, OpenedOverAFloatingPanelItStandsInFrontAndTakesTheClick) {
   // A click on the ruler, inside the floating window's rectangle, adds a stop.
   click_at(p, int((*ruler)[0] + 10.0 + 60.0), int((*ruler)[1] + 8.0));
   Json after;
-  for (int i = 0; i < 60; ++i) {
+  (void)eventually([&] {
     after = p.command("type.tabs.get");
-    if (after["tabs"].size() > before["tabs"].size()) break;
-    std::this_thread::sleep_for(50ms);
-  }
+    return after["tabs"].size() > before["tabs"].size();
+  });
   EXPECT_EQ(after["tabs"].size(), before["tabs"].size() + 1) << "the click reached the ruler, not the panel behind";
 }
 

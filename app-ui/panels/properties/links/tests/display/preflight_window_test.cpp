@@ -46,8 +46,8 @@ TEST(PreflightWindow, AFindingClickedInTheWindowSelectsItsFrame) {
     (void)p.screenshot(fmt::format("preflight-{}.png", w));
     click_centre(p, *row);
     Json selected;
-    for (int i = 0; i < 100 && (selected = p.command("document.inspect")["selection"]["items"]) != Json::array({*frame}); ++i)
-      std::this_thread::sleep_for(50ms);
+    (void)eventually(
+        [&] { return (selected = p.command("document.inspect")["selection"]["items"]) == Json::array({*frame}); });
     EXPECT_EQ(selected, Json::array({*frame})) << p.result("ui.inspect")["status"].dump();
   }
 }
