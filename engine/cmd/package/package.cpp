@@ -129,6 +129,22 @@ std::expected<void, EngineError> copy_font_file(const OutputRoot& root, const fs
   return root.place(*temp, destination);
 }
 
+/// The name a file of the package folder is written under: `wanted`, or the next free name when the
+/// folder already holds a file of it. This run writes each of these names once, so whatever is
+/// there is somebody else's (an earlier package, the user's own file) and must not be replaced.
+std::expected<fs::path, EngineError> free_path(const OutputRoot& root, const fs::path& wanted,
+                                              std::vector<std::string>& taken, std::vector<RenamedLink>& renamed) {
+  const std::string name = wanted.filename().string();
+  for (;;) {
+    fs::path candidate = wanted.parent_path() / unique_name(name, taken);
+    auto exists = root.validate_file_entry(candidate);
+    if (!exists) return std::unexpected(std::move(exists.error()));
+    if (*exists) continue;
+    if (candidate != wanted) renamed.push_back({name, candidate.filename().string()});
+    return candidate;
+  }
+}
+
 }  // namespace
 
 std::expected<WrittenLinks, EngineError> write_links(const OutputRoot& root, const doc::Document& document,
@@ -305,8 +321,12 @@ CmdResult package(Session& session, const json::Value& params) {
   // 6.
   auto saved = file::bytes::to_bytes(links->relinked);
   if (!saved) return std::unexpected(std::move(saved.error()));
-  if (auto w = root->write(*document_file, *saved); !w) return std::unexpected(std::move(w.error()));
-  std::vector<fs::path> files{*document_file};
+  std::vector<std::string> top_taken;
+  std::vector<RenamedLink> top_renamed;
+  auto document_free = free_path(*root, *document_file, top_taken, top_renamed);
+  if (!document_free) return std::unexpected(std::move(document_free.error()));
+  if (auto w = root->write(*document_free, *saved); !w) return std::unexpected(std::move(w.error()));
+  std::vector<fs::path> files{*document_free};
   files.insert(files.end(), links->written.begin(), links->written.end());
   // 7.
   auto fonts_dir = root->child("Document Fonts");
@@ -354,12 +374,17 @@ CmdResult package(Session& session, const json::Value& params) {
     auto bytes = session.seams().export_idml_with
                      ? session.seams().export_idml_with(links->relinked, options)
                      : std::expected<doc::Bytes, std::string>(std::unexpected("not built yet: IDML export"));
+    std::vector<RenamedLink> renamed;
+    auto idml_free = bytes ? free_path(*root, *idml_file, top_taken, renamed) : std::expected<fs::path, EngineError>();
     if (!bytes) {
       skipped += fmt::format("\nIDML copy skipped: {}\n", bytes.error());
-    } else if (auto w = root->write(*idml_file, *bytes); !w) {
+    } else if (!idml_free) {
+      skipped += fmt::format("\nIDML copy skipped: {}\n", idml_free.error().text());
+    } else if (auto w = root->write(*idml_free, *bytes); !w) {
       skipped += fmt::format("\nIDML copy skipped: {}\n", w.error().text());
     } else {
-      files.push_back(*idml_file);
+      files.push_back(*idml_free);
+      top_renamed.insert(top_renamed.end(), renamed.begin(), renamed.end());
       layer_note = interchange::has_applicable_pdf_layer_overrides(links->relinked);
     }
   }
@@ -372,15 +397,22 @@ CmdResult package(Session& session, const json::Value& params) {
     auto options = export_::pdf::options(json::Value::object(), count > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(count));
     auto pdf = options ? export_::pdf::print_pdf(boxed, cache, *options, std::nullopt)
                        : std::expected<vt::pdf::ExportReport, EngineError>(std::unexpected(options.error()));
+    std::vector<RenamedLink> renamed;
+    auto pdf_free = pdf ? free_path(*root, *pdf_file, top_taken, renamed) : std::expected<fs::path, EngineError>();
     if (!pdf) {
       skipped += fmt::format("\nPDF copy skipped: {}\n", pdf.error().text());
-    } else if (auto w = root->write(*pdf_file, pdf->pdf); !w) {
+    } else if (!pdf_free) {
+      skipped += fmt::format("\nPDF copy skipped: {}\n", pdf_free.error().text());
+    } else if (auto w = root->write(*pdf_free, pdf->pdf); !w) {
       skipped += fmt::format("\nPDF copy skipped: {}\n", w.error().text());
     } else {
-      files.push_back(*pdf_file);
+      files.push_back(*pdf_free);
+      top_renamed.insert(top_renamed.end(), renamed.begin(), renamed.end());
     }
   }
-  // 11.
+  // 11. The report's own name is taken first, so that the report can say where it went.
+  auto instructions_file = free_path(*root, dir / "Instructions.txt", top_taken, top_renamed);
+  if (!instructions_file) return std::unexpected(std::move(instructions_file.error()));
   std::string report = fmt::format("Package report: {}\n\n", title);
   const std::string instructions = json_text(params, "instructions");
   const bool blank = std::ranges::all_of(instructions, [](unsigned char c) { return std::isspace(c) != 0; });
@@ -391,9 +423,10 @@ CmdResult package(Session& session, const json::Value& params) {
   if (link_rows->is_array())
     for (const json::Value& row : *link_rows)
       report += fmt::format("  {} ({})\n", json_text(row, "name"), json_text(row, "status"));
-  if (!links->renamed.empty()) {
+  if (!links->renamed.empty() || !top_renamed.empty()) {
     report += "\nCopied under another name (the folder already held a different file of that name)\n";
     for (const RenamedLink& r : links->renamed) report += fmt::format("  {} \u2192 Links/{}\n", r.wanted, r.name);
+    for (const RenamedLink& r : top_renamed) report += fmt::format("  {} \u2192 {}\n", r.wanted, r.name);
   }
   if (layer_note)
     report +=
@@ -404,12 +437,11 @@ CmdResult package(Session& session, const json::Value& params) {
     report += fmt::format("\nPreflight: {} issue(s)\n", issues->size());
     for (const json::Value& issue : *issues) report += fmt::format("  {}\n", json_text(issue, "message"));
   }
-  const fs::path instructions_file = dir / "Instructions.txt";
   const std::string_view report_view = report;
-  if (auto w = root->write(instructions_file, std::span(reinterpret_cast<const std::uint8_t*>(report_view.data()), report_view.size()));
+  if (auto w = root->write(*instructions_file, std::span(reinterpret_cast<const std::uint8_t*>(report_view.data()), report_view.size()));
       !w)
     return std::unexpected(std::move(w.error()));
-  files.push_back(instructions_file);
+  files.push_back(*instructions_file);
   // 12.
   json::Value listed_files = json::Value::array();
   for (const fs::path& f : files) listed_files.push_back(text_of(f));

@@ -455,7 +455,7 @@ TEST_F(PackageCommands, APackageHoldsTheRelinkedDocumentItsLinksAndTheReport) {
   EXPECT_TRUE(idml) << "the program's IDML writer is behind the seam: " << report;
   ASSERT_TRUE(std::ranges::find(files, (out / "Summer.pdf").string()) != files.end()) << report;
   EXPECT_EQ(std::system(fmt::format("qpdf --check '{}' > /dev/null", (out / "Summer.pdf").string()).c_str()), 0);
-  // A second run into the same folder replaces instead of numbering.
+  // A second run into the same folder links the copies of the very bytes instead of numbering them.
   const CmdResult again = run("file.package", Json{{"dir", out.string()}, {"idml", false}});
   ASSERT_TRUE(again) << again.error().text();
   EXPECT_FALSE(fs::exists(out / "Links" / "logo 3.svg"));
@@ -517,6 +517,41 @@ TEST_F(PackageCommands, CopiesNeverReplaceAnotherLinksOriginalOrAFileOfTheirOwnN
   EXPECT_EQ((*rows)[0]["path"], (f.path() / "orig" / "Links" / "pic 2.svg").string()) << rows->dump();
   EXPECT_EQ((*rows)[1]["path"], original.string()) << "the second link keeps its own file";
   for (const Json& row : *rows) EXPECT_EQ(row["status"], "ok") << row.dump();
+}
+
+TEST_F(PackageCommands, FilesTheFolderAlreadyHeldAreKeptAndTheNewOnesTakeFreeNames) {
+  place(f.write("art/photo.svg", svg(30, "red")));
+  const fs::path out = f.path() / "out";
+  const std::vector<std::pair<std::string, std::string>> held{{"Summer.vellumtrove", "my own notes"},
+                                                              {"Summer.idml", "an older interchange file"},
+                                                              {"Summer.pdf", "the signed proof"},
+                                                              {"Instructions.txt", "call the printer first"},
+                                                              {"Instructions 2.txt", "and again"}};
+  for (const auto& [name, bytes] : held) f.write("out/" + name, bytes);
+  const CmdResult r = run("file.package", Json{{"dir", out.string()}, {"pdf", true}});
+  ASSERT_TRUE(r) << r.error().text();
+  for (const auto& [name, bytes] : held) EXPECT_EQ(read(out / name), bytes) << name << " was written over";
+  std::vector<std::string> files;
+  for (const Json& p : (*r)["files"]) files.push_back(p.get<std::string>());
+  ASSERT_FALSE(files.empty()) << r->dump();
+  EXPECT_EQ(files.front(), (out / "Summer 2.vellumtrove").string());
+  EXPECT_EQ(files.back(), (out / "Instructions 3.txt").string());
+  for (const std::string_view name : {"Summer 2.idml", "Summer 2.pdf"})
+    EXPECT_NE(std::ranges::find(files, (out / name).string()), files.end()) << name << ": " << r->dump();
+  for (const std::string& file : files) EXPECT_TRUE(fs::is_regular_file(file)) << file;
+  EXPECT_TRUE(read(out / "Summer 2.pdf").starts_with("%PDF-"));
+  const std::string report = read(out / "Instructions 3.txt");
+  EXPECT_EQ(report, (*r)["report"].get<std::string>());
+  EXPECT_NE(report.find("\nCopied under another name (the folder already held a different file of that name)\n"
+                        "  Summer.vellumtrove \u2192 Summer 2.vellumtrove\n  Summer.idml \u2192 Summer 2.idml\n"
+                        "  Summer.pdf \u2192 Summer 2.pdf\n  Instructions.txt \u2192 Instructions 3.txt\n"),
+            std::string::npos)
+      << report;
+  ASSERT_TRUE(run("file.open", Json{{"path", files.front()}})) << "the numbered file is the packaged document";
+  const CmdResult rows = run("links.list", Json::object());
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 1U);
+  EXPECT_EQ((*rows)[0]["path"], (out / "Links" / "photo.svg").string()) << rows->dump();
 }
 
 TEST_F(PackageCommands, CopyingLinksIntoAFolderOfOtherFilesTakesFreeNames) {
