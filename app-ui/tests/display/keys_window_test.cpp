@@ -44,31 +44,44 @@ TEST(KeysWindow, XdotoolPressesReachTheDispatcherAsTheirTriggers) {
   ASSERT_TRUE(eventually([&] { return (void)w.gather(10ms), w.record().focused; }, shell::testing::k_patience, 0ms));
 
   const keymap::Keymap keymap = shortcuts();
-  keymap::Dispatcher dispatcher;
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(std::system("xdotool key ctrl+shift+slash && xdotool key ctrl+shift+slash"), 0);
-  std::vector<keymap::Hit> hits;
-  std::vector<double> times;
-  ui::Modifiers held;
-  const auto until = std::chrono::steady_clock::now() + shell::testing::k_patience;
-  while (hits.size() < 2 && std::chrono::steady_clock::now() < until) {
-    ui::RawInput in = w.gather(10ms);
-    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    held = keys::held_after(in.events, held);
-    for (keymap::Hit& h : keys::dispatch(dispatcher, in.events, now, held, keymap, {})) {
-      hits.push_back(std::move(h));
-      times.push_back(now);
+  // Both presses go in one xdotool call, so that only this process's own scheduling sits between
+  // them. A loaded machine can still hold a frame past the double-press time: then the dispatcher
+  // must see two single presses, and the pair is sent again to a fresh dispatcher.
+  bool doubled = false;
+  for (int attempt = 0; attempt < 5 && !doubled; ++attempt) {
+    keymap::Dispatcher dispatcher;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(std::system("xdotool key ctrl+shift+slash ctrl+shift+slash"), 0);
+    std::vector<keymap::Hit> hits;
+    std::vector<double> times;
+    ui::Modifiers held;
+    const auto until = std::chrono::steady_clock::now() + shell::testing::k_patience;
+    while (hits.size() < 2 && std::chrono::steady_clock::now() < until) {
+      ui::RawInput in = w.gather(10ms);
+      const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      held = keys::held_after(in.events, held);
+      for (keymap::Hit& h : keys::dispatch(dispatcher, in.events, now, held, keymap, {})) {
+        hits.push_back(std::move(h));
+        times.push_back(now);
+      }
+    }
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].command.key(), "help.shortcuts");
+    EXPECT_EQ(hits[0].trigger.canonical(), "Cmd+?");
+    EXPECT_TRUE(hits[0].primary);
+    doubled = times[1] - times[0] < keymap::k_double_press_seconds;
+    if (doubled) {
+      EXPECT_EQ(hits[1].command.key(), "help.twice");
+      EXPECT_EQ(hits[1].trigger.canonical(), "Cmd+? Cmd+?");
+    } else {
+      EXPECT_EQ(hits[1].command.key(), "help.shortcuts") << "a late second press is a press of its own";
+    }
+    if (attempt == 0) {
+      ASSERT_TRUE(dispatcher.layout().reported_latin());
+      EXPECT_TRUE(*dispatcher.layout().reported_latin()) << "the layer reports the US layout as Latin";
     }
   }
-  ASSERT_EQ(hits.size(), 2u);
-  EXPECT_EQ(hits[0].command.key(), "help.shortcuts");
-  EXPECT_EQ(hits[0].trigger.canonical(), "Cmd+?");
-  EXPECT_TRUE(hits[0].primary);
-  ASSERT_LT(times[1] - times[0], keymap::k_double_press_seconds) << "the machine was too slow to tell";
-  EXPECT_EQ(hits[1].command.key(), "help.twice");
-  EXPECT_EQ(hits[1].trigger.canonical(), "Cmd+? Cmd+?");
-  ASSERT_TRUE(dispatcher.layout().reported_latin());
-  EXPECT_TRUE(*dispatcher.layout().reported_latin()) << "the layer reports the US layout as Latin";
+  EXPECT_TRUE(doubled) << "no pair of presses reached the window within the double-press time";
 }
 
 }  // namespace
