@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "base/ascii.h"
+#include "base/cp1252.h"
 #include "base/utf8.h"
 
 namespace vt::format::docpath {
@@ -52,12 +53,6 @@ bool is_escape(std::string_view text, std::size_t i) {
   return i + 2 < text.size() && text[i] == '%' && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0;
 }
 
-// windows-1252 for 0x80 to 0x9F; the five bytes it leaves undefined keep their own value.
-constexpr std::array<char16_t, 32> k_cp1252_high = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // A run of escapes is one UTF-8 text when it is valid, otherwise windows-1252 byte by byte.
 std::string percent_decode(std::string_view text) {
   std::string out;
@@ -74,10 +69,7 @@ std::string percent_decode(std::string_view text) {
       out += run;
       continue;
     }
-    for (const char c : run) {
-      const auto byte = static_cast<unsigned char>(c);
-      base::utf8::encode(byte >= 0x80 && byte <= 0x9F ? k_cp1252_high[byte - 0x80] : char32_t{byte}, out);
-    }
+    out += base::cp1252_to_utf8(run);
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.h"
+#include "base/cp1252.h"
 #include "base/utf8.h"
 #include "textimport/marks.h"
 #include "textimport/rtf.h"
@@ -27,12 +28,27 @@ constexpr std::string_view k_bom = "\xEF\xBB\xBF";
 
 ImportResult import_as(std::string_view name, std::span<const std::uint8_t> bytes);
 
+// Text that declares no encoding and is not UTF-8 was written in a legacy code page, most often
+// Windows-1252; read as lossy UTF-8 every accent would be lost.
+Imported plain_file(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const bool marked = text.starts_with(k_bom) || text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+  if (marked || base::utf8::is_valid(text)) return plain(decode(bytes));
+  Imported out = plain(base::cp1252_to_utf8(text));
+  out.warnings.emplace_back(k_legacy_text_warning);
+  return out;
+}
+
 }  // namespace
 
 bool is_text_file(std::string_view name) {
   const std::string lowered = base::ascii_lowered(name);
   return std::ranges::any_of(std::initializer_list<std::string_view>{".txt", ".text", ".md", ".docx", ".rtf", ".xlsx"},
                              [&](std::string_view ext) { return lowered.ends_with(ext); });
+}
+
+bool is_placed_as_text(std::string_view name, std::span<const std::uint8_t> bytes) {
+  return is_text_file(name) || base::ascii_lowered(name).ends_with(".doc") || tagged::is_tagged(bytes);
 }
 
 std::optional<char32_t> Utf16Units::push(std::uint32_t unit) {
@@ -139,7 +155,7 @@ ImportResult import_as(std::string_view name, std::span<const std::uint8_t> byte
   if (tagged::is_tagged(bytes)) return tagged::import(bytes);
   if (lowered.ends_with(".doc"))
     return std::unexpected(ImportError{ImportError::Kind::unsupported, "legacy Word .doc (save it as .docx)"});
-  return plain(decode(bytes));
+  return plain_file(bytes);
 }
 
 }  // namespace

@@ -17,9 +17,12 @@ namespace vt::textimport {
 /// The file by name (a path works too) and whole content. In order, the first that holds: a name
 /// ending in ".xlsx" is a spreadsheet; ".docx" or a ZIP signature is Word; ".rtf" or "{\rtf" is
 /// RTF; tagged text by its first bytes; any other ".doc" is refused as legacy Word; the rest is
-/// plain text. Names compare with only their ASCII letters lowered. Spreadsheets answer
-/// `not_built` until their importer exists.
+/// plain text: UTF-16 or UTF-8 after a byte-order mark, else UTF-8 when it is valid, else
+/// Windows-1252 with `k_legacy_text_warning`. Names compare with only their ASCII letters lowered.
 [[nodiscard]] ImportResult import(std::string_view name, std::span<const std::uint8_t> bytes);
+
+inline constexpr std::string_view k_legacy_text_warning =
+    "The text file is not UTF-8 and was read as Windows-1252 (Western European).";
 
 /// The longest paragraph an import gives, in bytes. The composer makes a long paragraph a part at a
 /// time where it can; where it cannot (a GREP style, text wrap, a centred or right tab) it holds
@@ -34,6 +37,10 @@ void split_long_paragraphs(Imported& imported, std::size_t limit);
 /// Whether placing sends the file the text route: ".txt", ".text", ".md", ".docx", ".rtf" or
 /// ".xlsx", without regard to ASCII case. ".doc" and tagged text are known by content only.
 [[nodiscard]] bool is_text_file(std::string_view name);
+
+/// Whether a placed file goes to `import`: `is_text_file`, a ".doc" (RTF or Word by content, or
+/// refused by `import` in its own words) or tagged text.
+[[nodiscard]] bool is_placed_as_text(std::string_view name, std::span<const std::uint8_t> bytes);
 
 /// The text of a file; never fails. After FF FE or FE FF the rest is UTF-16 (little- or big-endian)
 /// up to its last whole unit, unpaired surrogates becoming U+FFFD, a U+FEFF after the mark kept.

@@ -7,8 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "base/cp1252.h"
 #include "base/fault.h"
 #include "base/utf8.h"
+#include "doc/mark_records.h"
 #include "doc/story_marks.h"
 #include "doc/tab_stops.h"
 #include "textimport/import.h"
@@ -18,22 +22,36 @@ namespace vt::textimport::rtf {
 
 namespace {
 
-// Windows-1252's 0x80 to 0x9F; the five bytes it leaves unassigned keep their own number.
-constexpr std::array<char16_t, 32> k_cp1252_high = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+using base::cp1252;
 
-char32_t cp1252(std::uint8_t byte) {
-  if (byte >= 0x80 && byte <= 0x9F) return k_cp1252_high[byte - 0x80];
-  return byte;
-}
-
-constexpr std::array<std::string_view, 19> k_skipped = {
+constexpr std::array<std::string_view, 18> k_skipped = {
     "fonttbl",   "colortbl",          "stylesheet", "info",     "pict",       "header",
-    "footer",    "footnote",          "listtable",  "listoverridetable",      "rsidtbl",
-    "generator", "themedata",         "colorschememapping",     "latentstyles",
-    "datastore", "xmlnstbl",          "fldinst",    "object"};
+    "footer",    "listtable",         "listoverridetable",      "rsidtbl",    "generator",
+    "themedata", "colorschememapping", "latentstyles",          "datastore",  "xmlnstbl",
+    "fldinst",   "object"};
+
+// A list label is drawn in a symbol font, which files name by the font's own code (a byte, or
+// U+F000 plus it). Outside the font those are a middle dot or private characters; the label means
+// the bullet the font draws there.
+char32_t label_char(char32_t c) {
+  struct Glyph {
+    char32_t code;
+    char32_t unicode;
+  };
+  static constexpr std::array<Glyph, 6> k_bullets = {
+      Glyph{0x00B7, 0x2022},  // Symbol's bullet, read as Windows-1252
+      Glyph{0xF0B7, 0x2022},  // Symbol's bullet
+      Glyph{0xF0A7, 0x25AA},  // Wingdings' small square
+      Glyph{0xF0D8, 0x27A2},  // Wingdings' arrowhead
+      Glyph{0xF076, 0x2756},  // Wingdings' diamond of diamonds
+      Glyph{0xF06E, 0x25A0},  // Wingdings' square
+  };
+  for (const Glyph& g : k_bullets)
+    if (g.code == c) return g.unicode;
+  // Any other symbol-font character stands for some bullet.
+  if (c >= 0xF020 && c <= 0xF0FF) return 0x2022;
+  return c;
+}
 
 bool is_letter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
@@ -109,10 +127,14 @@ class Reader {
   Imported run() && {
     while (pos_ < in_.size()) step();
     flush();
+    // A file that ends inside a note still has the note.
+    if (note_) end_note();
     out_.drop_final_line_feed();
     out_.end_paragraphs_at_breaks();
     Imported imported;
     imported.story = std::move(out_).finish();
+    std::uint64_t id = 0;
+    for (doc::Story& note : notes_) imported.story.notes.emplace_back(doc::Footnote{++id, std::move(note)});
     imported.warnings = std::move(warnings_);
     return imported;
   }
@@ -120,20 +142,56 @@ class Reader {
  private:
   [[nodiscard]] bool skipped() const { return excess_ > 0 || stack_.back().skip; }
 
+  Builder& target() { return note_ ? note_->text : out_; }
+
   void flush() {
-    out_.append(pending_, current_);
+    // A note's text starts after the space that follows the file's own note number.
+    if (note_ && note_->text.text.empty()) pending_.erase(0, pending_.find_first_not_of(' '));
+    target().append(pending_, current_);
     pending_.clear();
   }
 
   void restyle() { current_ = stack_.back().format(); }
 
   void add(char32_t c) {
-    if (!is_story_mark(c)) base::utf8::encode(c, pending_);
+    if (is_story_mark(c)) return;
+    if (cell_ended_) {
+      // Cells of a row are one paragraph, a tab between two cells.
+      cell_ended_ = false;
+      pending_.push_back('\t');
+    }
+    base::utf8::encode(label_ > 0 ? label_char(c) : c, pending_);
   }
 
   void new_paragraph() {
     flush();
-    out_.append("\n", current_);
+    cell_ended_ = false;
+    target().append("\n", current_);
+  }
+
+  void add_break(char32_t c) {
+    // A note's text is kept on one page: its breaks are dropped.
+    if (!note_) base::utf8::encode(c, pending_);
+  }
+
+  void start_note() {
+    flush();
+    note_.emplace();
+    note_->depth = stack_.size();
+    note_->format = current_;
+  }
+
+  void end_note() {
+    flush();
+    Note note = std::move(*note_);
+    note_.reset();
+    if (note.endnote) {
+      warn_once(warnings_, "Endnotes were not imported.");
+      return;
+    }
+    out_.append(doc::mark_bytes(doc::MarkKind::footnote), note.format);
+    note.text.drop_final_line_feed();
+    notes_.push_back(std::move(note.text).finish());
   }
 
   void step() {
@@ -157,6 +215,7 @@ class Reader {
   void open_group() {
     flush();
     fallback_ = 0;
+    if (label_ > 0) ++label_;
     if (!opened_) {
       opened_ = true;
       return;
@@ -173,10 +232,13 @@ class Reader {
   void close_group() {
     flush();
     fallback_ = 0;
-    if (excess_ > 0)
+    if (label_ > 0) --label_;
+    if (excess_ > 0) {
       --excess_;
-    else if (stack_.size() > 1)
+    } else if (stack_.size() > 1) {
+      if (note_ && stack_.size() == note_->depth) end_note();
       stack_.pop_back();
+    }
     restyle();
   }
 
@@ -251,6 +313,17 @@ class Reader {
       --fallback_;
       return;
     }
+    if (word == "footnote") {
+      if (skipped() || note_ || notes_.size() >= k_max_notes) {
+        if (!skipped() && !note_)
+          warn_once(warnings_, fmt::format("The RTF file has more than {} footnotes: the rest were left out.", k_max_notes));
+        flush();
+        if (excess_ == 0) stack_.back().skip = true;
+      } else {
+        start_note();
+      }
+      return;
+    }
     if (std::ranges::find(k_skipped, word) != k_skipped.end()) {
       flush();
       if (excess_ == 0) stack_.back().skip = true;
@@ -292,9 +365,22 @@ class Reader {
       fallback_ = top.uc;
       return;
     }
-    if (word == "par" || word == "sect") return new_paragraph();
-    if (word == "page") return base::utf8::encode(doc::k_page_break, pending_);
-    if (word == "column") return base::utf8::encode(doc::k_column_break, pending_);
+    if (word == "par" || word == "sect" || word == "row" || word == "nestrow") return new_paragraph();
+    if (word == "cell" || word == "nestcell") {
+      flush();
+      cell_ended_ = true;
+      return;
+    }
+    if (word == "listtext" || word == "pntext") {
+      label_ = 1;
+      return;
+    }
+    if (word == "ftnalt" && note_ && stack_.size() == note_->depth) {
+      note_->endnote = true;
+      return;
+    }
+    if (word == "page") return add_break(doc::k_page_break);
+    if (word == "column") return add_break(doc::k_column_break);
     struct Symbol {
       std::string_view word;
       char32_t c;
@@ -318,6 +404,19 @@ class Reader {
   std::uint64_t fallback_ = 0;
   Utf16Units units_;
   Builder out_;
+  // The footnote being read: its text, the depth of its group and the format its mark takes.
+  struct Note {
+    Builder text;
+    std::size_t depth = 0;
+    doc::CharFormat format;
+    bool endnote = false;
+  };
+  std::optional<Note> note_;
+  std::vector<doc::Story> notes_;
+  // A cell ended and the row goes on: the next character is after a tab.
+  bool cell_ended_ = false;
+  // Above 0 inside a list label's group (its depth there, from 1).
+  std::size_t label_ = 0;
   std::vector<std::string> warnings_;
 };
 

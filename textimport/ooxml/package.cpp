@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.h"
+#include "textimport/import.h"
 
 namespace vt::textimport::ooxml {
 
@@ -19,6 +20,9 @@ std::expected<std::optional<std::string>, std::string> part_capped(format::Archi
     case format::Archive::ReadOutcome::ok:
       break;
   }
+  // A part may be UTF-16 after its byte-order mark; the XML reader takes UTF-8.
+  if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+    return std::optional(decode(bytes));
   std::string text(bytes.begin(), bytes.end());
   if (!base::utf8::is_valid(text)) return std::optional<std::string>{};
   return std::optional(std::move(text));

@@ -1,6 +1,7 @@
 #pragma once
-// The parts of an Office package, read whole as text within a cap. A part that cannot be read, or
-// whose bytes are not UTF-8, counts as absent; one past its cap is refused with its name, after
+// The parts of an Office package, read whole as text within a cap (UTF-16 after its byte-order
+// mark made UTF-8). A part that cannot be read, or whose bytes are not UTF-8 without a mark, counts
+// as absent; one past its cap is refused with its name, after
 // reading at most one byte more than the cap.
 
 #include <cstdint>

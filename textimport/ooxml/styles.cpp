@@ -1,5 +1,6 @@
 #include "textimport/ooxml/styles.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -141,6 +142,45 @@ std::map<std::string, StyleList, std::less<>> style_lists(El styles) {
   return out;
 }
 
+namespace {
+
+std::string display_name(std::string_view name) {
+  // The built-in names a file stores in lower case, as the word processor shows them.
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 20> k_shown = {{
+      {"caption", "Caption"},
+      {"footnote text", "Footnote Text"},
+      {"footnote reference", "Footnote Reference"},
+      {"endnote text", "Endnote Text"},
+      {"endnote reference", "Endnote Reference"},
+      {"annotation text", "Comment Text"},
+      {"annotation reference", "Comment Reference"},
+      {"annotation subject", "Comment Subject"},
+      {"header", "Header"},
+      {"footer", "Footer"},
+      {"page number", "Page Number"},
+      {"line number", "Line Number"},
+      {"table of figures", "Table of Figures"},
+      {"table of authorities", "Table of Authorities"},
+      {"toa heading", "TOA Heading"},
+      {"index heading", "Index Heading"},
+      {"envelope address", "Envelope Address"},
+      {"envelope return", "Envelope Return"},
+      {"macro", "Macro Text"},
+      {"normal", "Normal"},
+  }};
+  for (const auto& [stored, shown] : k_shown)
+    if (name == stored) return std::string(shown);
+  // "heading 1" to "heading 9", and the same for the contents and index levels.
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> k_levels = {
+      {{"heading ", "Heading "}, {"toc ", "TOC "}, {"index ", "Index "}}};
+  for (const auto& [stored, shown] : k_levels)
+    if (name.size() == stored.size() + 1 && name.starts_with(stored) && name.back() >= '1' && name.back() <= '9')
+      return std::string(shown) + name.back();
+  return std::string(name);
+}
+
+}  // namespace
+
 StyleTable read_styles(Ctx& ctx, El styles) {
   // 1.
   std::map<std::string, std::string, std::less<>> names;
@@ -148,7 +188,7 @@ StyleTable read_styles(Ctx& ctx, El styles) {
     if (el.name() != "style") return;
     const auto id = el.attr("styleId");
     const auto name = el.val("name");
-    if (id && name) names.insert_or_assign(std::string(*id), std::string(*name));
+    if (id && name) names.insert_or_assign(std::string(*id), display_name(*name));
   });
   // 2.
   doc::ParaAttrs default_para;
@@ -188,7 +228,7 @@ StyleTable read_styles(Ctx& ctx, El styles) {
     const std::string_view type = el.attr("type").value_or("paragraph");
     if (type != "paragraph" && type != "character") return;
     ImportedStyle s;
-    s.name = type == "character" && *name == "Default Paragraph Font" ? "[None]" : std::string(*name);
+    s.name = type == "character" && *name == "Default Paragraph Font" ? "[None]" : display_name(*name);
     if (const auto based = el.val("basedOn"))
       if (const auto named = names.find(*based); named != names.end()) s.based_on = named->second;
     s.para = para_attrs(el.child("pPr"));

@@ -65,7 +65,8 @@ struct StyleTable {
 };
 
 /// The paragraph and character styles of the styles part's document element; fills the context's
-/// names by id, its lists by style and its default paragraph style.
+/// names by id, its lists by style and its default paragraph style. The built-in names a file
+/// stores in lower case ("heading 1", "caption", "toc 2") take the names the word processor shows.
 [[nodiscard]] StyleTable read_styles(Ctx& ctx, El styles);
 
 /// The listed styles a story uses, with every style they are based on, in the listed order.

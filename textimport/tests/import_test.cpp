@@ -66,6 +66,34 @@ TEST(TextImportDispatch, NameThenSignatureInOrder) {
 TEST(TextImportDispatch, TextFileNames) {
   for (std::string_view yes : {"a.txt", "A.MD", "b.text", "c.DocX", "d.rtf", "e.xlsx", "/in/f.Txt"}) EXPECT_TRUE(is_text_file(yes)) << yes;
   for (std::string_view no : {"a.doc", "a.tag", "a.txt.png", "txt", "a.rtf "}) EXPECT_FALSE(is_text_file(no)) << no;
+  // Placing also sends a ".doc" (known by its content) and tagged text by any name.
+  for (std::string_view yes : {"a.txt", "old.doc", "OLD.DOC"}) EXPECT_TRUE(is_placed_as_text(yes, bytes_of("x"))) << yes;
+  EXPECT_TRUE(is_placed_as_text("notes.tag", bytes_of("<ASCII-WIN>\n<pstyle:A>x")));
+  for (std::string_view no : {"a.tag", "a.doc.png", "a.png"}) EXPECT_FALSE(is_placed_as_text(no, bytes_of("x"))) << no;
+}
+
+TEST(TextImportPlain, TextWithoutAMarkThatIsNotUtf8IsWindows1252) {
+  struct Case {
+    std::string_view bytes;
+    std::string_view text;
+    bool legacy;
+  };
+  for (const Case c : {
+           Case{"caf\xC3\xA9 na\xC3\xAFve", "caf\u00e9 na\u00efve", false},
+           Case{"caf\xE9 na\xEFve \x80\x9F", "caf\u00e9 na\u00efve \u20ac\u0178", true},
+           // One stray byte in otherwise UTF-8 text: the file is not UTF-8, so all of it is read so.
+           Case{"\xC3\xA9\xE9", "\u00c3\u00a9\u00e9", true},
+           // A mark says what the file is: damage stays damage.
+           Case{"\xEF\xBB\xBF" "caf\xE9", "caf\uFFFD", false},
+           Case{"\xFF\xFE" "a\x00\xE9\x00"sv, "a\u00e9", false},
+       }) {
+    auto got = import("t.txt", bytes_of(c.bytes));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->story.text(), c.text) << c.bytes;
+    EXPECT_EQ(got->warnings, c.legacy ? std::vector<std::string>{std::string(k_legacy_text_warning)}
+                                      : std::vector<std::string>{})
+        << c.bytes;
+  }
 }
 
 TEST(TextImportDecode, MarksUtf16AndDamage) {
@@ -118,11 +146,17 @@ TEST(TextImportPlain, ParagraphsAndMarks) {
 }
 
 TEST(TextImportPlain, KeepsAtMostThreeBytesPerByteRead) {
-  // The worst growth: one damaged byte becoming U+FFFD.
+  // The worst growth: a Windows-1252 byte becoming the euro sign, or after a UTF-8 mark one
+  // damaged byte becoming U+FFFD.
   for (const std::size_t n : {std::size_t{1}, std::size_t{4096}}) {
-    auto got = import("bad.txt", std::vector<std::uint8_t>(n, 0xFF));
+    auto got = import("legacy.txt", std::vector<std::uint8_t>(n, 0x80));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->story.len(), 3 * n);
+    std::vector<std::uint8_t> marked{0xEF, 0xBB, 0xBF};
+    marked.resize(3 + n, 0xFF);
+    auto damaged = import("bad.txt", marked);
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->story.len(), 3 * n);
   }
 }
 

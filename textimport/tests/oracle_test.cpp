@@ -1,7 +1,8 @@
 // The RTF reader against the field's own reader: LibreOffice converts every fixture of
 // testdata/rtf to UTF-8 text in one headless run, and each fixture's paragraphs must read the same
-// after white space is folded. Where the importer drops on purpose what LibreOffice keeps (table
-// cells run together, note texts), the fixture says so in `k_divergent`.
+// after white space is folded. Where the importer differs on purpose (a table row is one
+// paragraph, a note's text is the note's and not the story's), the fixture says so in
+// `k_divergent`.
 
 #include <gtest/gtest.h>
 
@@ -96,11 +97,11 @@ const std::map<std::string, std::string>& converted() {
   return texts;
 }
 
-// Kept apart from LibreOffice on purpose: table words are ignored, so cells and the text after
-// the last row run together; note texts are skipped destinations.
+// Kept apart from LibreOffice on purpose: a table row is one paragraph, its cells apart by tabs;
+// a note's text is in the story's notes, its mark in the text.
 const std::map<std::string, std::vector<std::string>> k_divergent = {
     {"07_footnote", {"Text with a note continues here.", "Next paragraph."}},
-    {"10_tables", {"Cell oneCell twoCell threeCell fourText after table."}},
+    {"10_tables", {"Cell one Cell two", "Cell three Cell four", "Text after table."}},
 };
 
 TEST(RtfOracle, ParagraphsReadAsLibreOfficeReadsThem) {

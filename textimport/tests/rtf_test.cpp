@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "doc/mark_records.h"
+#include "doc/story_marks.h"
 #include "textimport/import.h"
 #include "textimport/rtf.h"
 
@@ -79,7 +81,7 @@ TEST(RtfImport, TextAndEscapes) {
            Case{"{\\rtf1 a\\column\\par b\\page}", "a\uE002\nb\uE004\n"},
            Case{"  {\\rtf1 x}", "  x"},
            Case{"{\\rtf1 a}}} b", "a b"},
-           Case{"{\\rtf1 a\\sect b\\cell c\\bfoo d}", "a\nbcd"},
+           Case{"{\\rtf1 a\\sect b\\cell c\\bfoo d}", "a\nb\tcd"},
            Case{"{\\rtf1 a\\", "a"},
            // Bytes outside escapes are Windows-1252 too.
            Case{"{\\rtf1 caf\xe9 \x80\x8d}", "caf\u00e9 \u20ac\u008d"},
@@ -105,7 +107,8 @@ TEST(RtfImport, SkippedDestinationsAndThePictureWarning) {
   for (const Case c : {
            Case{"{\\rtf1{\\fonttbl{\\f0 Times;}}{\\colortbl;\\red0;}{\\stylesheet{\\s1 Body;}}x}", "x", false},
            Case{"{\\rtf1{\\*\\generator Writer;}{\\*\\unknown {\\b y}}x}", "x", false},
-           Case{"{\\rtf1 a{\\header h}{\\footer f}{\\footnote n}{\\info{\\title t}}b}", "ab", false},
+           Case{"{\\rtf1 a{\\header h}{\\footer f}{\\info{\\title t}}b}", "ab", false},
+           Case{"{\\rtf1 a{\\header h{\\footnote n}}b}", "ab", false},
            Case{"{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK}{\\fldrslt shown}}b}", "ashownb", false},
            Case{"{\\rtf1 a{\\*\\shppict{\\pict\\pngblip 89504e}}{\\pict 00}{\\nonshppict{\\*\\x{\\pict 1}}}b}", "ab", true},
            Case{"{\\rtf1 {\\*\\x {\\pict 0}} c}", " c", true},
@@ -115,6 +118,70 @@ TEST(RtfImport, SkippedDestinationsAndThePictureWarning) {
     EXPECT_EQ(got.warnings, c.picture_warning ? std::vector<std::string>{std::string(k_picture_warning)}
                                               : std::vector<std::string>{})
         << c.rtf;
+  }
+}
+
+TEST(RtfImport, TableRowsAreParagraphsWithTheirCellsApartByTabs) {
+  struct Case {
+    std::string_view rtf;
+    std::string_view text;
+  };
+  for (const Case c : {
+           Case{"{\\rtf1 \\trowd\\cellx1000\\cellx2000 \\intbl a\\cell b\\cell\\row after\\par}", "a\tb\nafter"},
+           // Two rows, the row's definitions between them, an empty cell, a cell of two paragraphs.
+           Case{"{\\rtf1 \\trowd\\cellx1\\pard\\intbl r1c1\\cell r1c2\\cell\\row"
+                "\\trowd\\cellx1\\pard\\intbl\\cell x\\par y\\cell\\row\\pard z\\par}",
+                "r1c1\tr1c2\n\tx\ny\nz"},
+           // A nested table's cells and rows end as the outer ones do.
+           Case{"{\\rtf1 \\intbl a\\nestcell b\\nestcell{\\*\\nesttableprops\\nestrow}\\cell\\row}", "a\tb"},
+       }) {
+    EXPECT_EQ(text_of(c.rtf), c.text) << c.rtf;
+  }
+}
+
+TEST(RtfImport, FootnotesBecomeTheStorysNotes) {
+  const Imported got =
+      read("{\\rtf1 Text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} The {\\b note}\\par two\\page.}"
+           " goes on{\\footnote\\ftnalt An endnote.}.\\par Next{\\footnote{\\footnote inner} outer}}");
+  const std::string mark(doc::mark_bytes(doc::MarkKind::footnote));
+  EXPECT_EQ(got.story.text(), "Text" + mark + " goes on.\nNext" + mark);
+  ASSERT_EQ(got.story.notes.size(), 2U);
+  EXPECT_EQ(got.story.notes[0]->text.text(), "The note\ntwo.") << "the number's space and the page break dropped";
+  const doc::CharAttrs& bold = got.story.notes[0]->text.format_after(5).over;
+  ASSERT_NE(bold.get<doc::CharAttr::font_style>(), nullptr);
+  EXPECT_EQ(*bold.get<doc::CharAttr::font_style>(), "Bold");
+  EXPECT_EQ(got.story.notes[1]->text.text(), "outer") << "a note within a note is left out";
+  EXPECT_EQ(got.warnings, std::vector<std::string>{"Endnotes were not imported."});
+  // A file that ends within its note keeps the note.
+  EXPECT_EQ(read("{\\rtf1 a{\\footnote cut").story.notes.size(), 1U);
+}
+
+TEST(RtfImport, AtMostTheNoteLimitOfFootnotes) {
+  for (const std::size_t count : {k_max_notes, k_max_notes + 1}) {
+    std::string rtf = "{\\rtf1 ";
+    for (std::size_t i = 0; i < count; ++i) rtf += "x{\\footnote n}";
+    rtf += "}";
+    const Imported got = read(rtf);
+    EXPECT_EQ(got.story.notes.size(), k_max_notes) << count;
+    EXPECT_EQ(got.warnings.size(), count > k_max_notes ? 1U : 0U) << count;
+  }
+}
+
+TEST(RtfImport, ListLabelsInSymbolFontsBecomeTheirBullets) {
+  struct Case {
+    std::string_view rtf;
+    std::string_view text;
+  };
+  for (const Case c : {
+           Case{"{\\rtf1 {\\listtext\\'b7\\tab}One\\par}", "\u2022\tOne"},
+           Case{"{\\rtf1 {\\listtext\\f2\\u61623\\'b7\\tab}One}", "\u2022\tOne"},
+           Case{"{\\rtf1 {\\listtext{\\f3\\u61607 ?}\\tab}A{\\pntext\\u61656 ?\\tab}B{\\listtext\\u61558 ?}C}",
+                "\u25aa\tA\u27a2\tB\u2756C"},
+           Case{"{\\rtf1 {\\listtext 1.\\tab}One}", "1.\tOne"},
+           // Outside a label the characters are what the file says.
+           Case{"{\\rtf1 a\\'b7b\\u61623 ?}", "a\u00b7b\uf0b7"},
+       }) {
+    EXPECT_EQ(text_of(c.rtf), c.text) << c.rtf;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/tests/tool_run.h"
+#include "base/utf8.h"
 #include "doc/mark_records.h"
 #include "doc/table_grid.h"
 #include "textimport/import.h"
@@ -66,6 +67,7 @@ TEST(WordBody, ParagraphsBreaksAndTrackedChanges) {
            Case{p("A") + "<w:p/>" + p("C"), "A\n\nC"},
            Case{"<w:sdt><w:sdtContent>" + p("in") + "</w:sdtContent></w:sdt>" + p("after"), "in\nafter"},
            Case{"<w:p><w:r><w:t>A</w:t><w:br/><w:t>B</w:t></w:r></w:p>", "A\u2028B"},
+           Case{"<w:p><w:r><w:t>one</w:t><w:cr/><w:t>two</w:t></w:r></w:p>", "one\u2028two"},
            Case{"<w:p><w:r><w:t>A</w:t><w:br w:type=\"page\"/><w:t>B</w:t></w:r></w:p>", "A\uE004\nB"},
            Case{"<w:p><w:r><w:t>A</w:t><w:br "
                 "w:type=\"column\"/><w:tab/><w:softHyphen/><w:noBreakHyphen/></w:r></w:p>",
@@ -102,7 +104,7 @@ TEST(WordBody, StylesAndFormatsReachTheRuns) {
             R"(<w:p><w:pPr><w:pStyle w:val="H1"/><w:jc w:val="center"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>Title</w:t></w:r></w:p>)"
             R"(<w:p><w:r><w:rPr><w:rStyle w:val="Em"/></w:rPr><w:t>em</w:t></w:r></w:p>)"
             R"(<w:p><w:pPr><w:pStyle w:val="Em"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>)")}});
-  EXPECT_EQ(got.story.para_format(0).style, "heading 1");
+  EXPECT_EQ(got.story.para_format(0).style, "Heading 1") << "the built-in name as it is shown";
   EXPECT_EQ(*got.story.para_format(0).para.get<doc::ParaAttr::align>(), doc::Align::center);
   EXPECT_EQ(got.story.para_format(2).style, "Normal") << "a character style's id is no paragraph style";
   const auto runs = got.story.runs();
@@ -113,7 +115,7 @@ TEST(WordBody, StylesAndFormatsReachTheRuns) {
   EXPECT_TRUE(emphasised);
   std::vector<std::string> names;
   for (const auto& s : got.para_styles) names.push_back(s.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Normal", "heading 1"})) << "Spare is used by nothing";
+  EXPECT_EQ(names, (std::vector<std::string>{"Normal", "Heading 1"})) << "Spare is used by nothing";
   ASSERT_EQ(got.char_styles.size(), 1U);
   EXPECT_EQ(got.char_styles[0].name, "Emphasis");
 }
@@ -193,6 +195,40 @@ TEST(WordBody, FootnotesAndRepeatedReferencesStopAtTheirCounts) {
   }
 }
 
+TEST(WordBody, BuiltInStylesStoredInLowerCaseTakeTheirShownNames) {
+  struct Case {
+    std::string_view stored;
+    std::string_view shown;
+  };
+  for (const Case c : {Case{"heading 9", "Heading 9"}, Case{"toc 2", "TOC 2"}, Case{"caption", "Caption"},
+                       Case{"annotation text", "Comment Text"}, Case{"heading 10", "heading 10"},
+                       Case{"my heading 1", "my heading 1"}, Case{"Quote", "Quote"}}) {
+    const std::string styles = "<w:styles " + std::string(k_ns) + R"(><w:style w:type="paragraph" w:styleId="S"><w:name w:val=")" +
+                               std::string(c.stored) + R"("/></w:style></w:styles>)";
+    const Imported got = imported({{"word/styles.xml", styles},
+                                   {"word/document.xml", document(R"(<w:p><w:pPr><w:pStyle w:val="S"/></w:pPr></w:p>)")}});
+    EXPECT_EQ(got.story.para_format(0).style, c.shown) << c.stored;
+    ASSERT_EQ(got.para_styles.size(), 1U);
+    EXPECT_EQ(got.para_styles[0].name, c.shown) << c.stored;
+  }
+}
+
+TEST(WordImport, AUtf16DocumentPartReadsAsItsText) {
+  const std::string xml = document(p("caf\u00e9 \u20ac"));
+  for (const bool little : {true, false}) {
+    std::string utf16 = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (std::size_t at = 0; at < xml.size();) {
+      const auto d = base::utf8::decode(xml, at);
+      at += d.length;
+      const auto unit = static_cast<char16_t>(d.code_point);
+      const char hi = static_cast<char>(unit >> 8);
+      const char lo = static_cast<char>(unit & 0xFF);
+      utf16 += little ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    EXPECT_EQ(imported({{"word/document.xml", utf16}}).story.text(), "caf\u00e9 \u20ac") << little;
+  }
+}
+
 std::string cell(std::string_view inner) {
   return "<w:tc><w:tcPr/>" + std::string(inner) + "</w:tc>";
 }
@@ -255,6 +291,16 @@ TEST(WordBody, ListsFollowWordsNumbers) {
   EXPECT_EQ(**start(3), 3U);
   EXPECT_EQ(*got.story.para_format(4).para.get<doc::ParaAttr::number_expression>(), "^1.^#^t");
   EXPECT_EQ(got.story.para_format(5).para.get<doc::ParaAttr::list_type>(), nullptr) << "level 9 is no list";
+  // A table right after a list item is no item of the list; the paragraph after it is the next one's.
+  const Imported table = imported(
+      {{"word/numbering.xml", numbering},
+       {"word/document.xml", document(item("0", "one") + "<w:tbl><w:tr>" + cell(p("a")) + "</w:tr></w:tbl>" + item("0", "two"))}});
+  ASSERT_EQ(table.story.para_count(), 3U);
+  EXPECT_NE(table.story.para_format(0).para.get<doc::ParaAttr::list_type>(), nullptr);
+  EXPECT_EQ(table.story.para_format(1).para.get<doc::ParaAttr::list_type>(), nullptr) << "the table's paragraph";
+  EXPECT_EQ(table.story.para_format(1).para.get<doc::ParaAttr::number_expression>(), nullptr);
+  EXPECT_EQ(table.story.para_format(1).style, "[Basic Paragraph]");
+  EXPECT_NE(table.story.para_format(2).para.get<doc::ParaAttr::list_type>(), nullptr);
   // A broken numbering part: the one warning, lists as plain paragraphs.
   const Imported broken = imported({{"word/numbering.xml", "<w:numbering><w:abstractNum>"},
                                     {"word/document.xml", document(item("0", "one"))}});

@@ -90,6 +90,8 @@ void run(Ctx& ctx, El r, StoryBuilder& story, bool notes) {
     } else if (name == "br") {
       const std::string_view type = child.attr("type").value_or("");
       append(story, type == "page" ? "\uE004" : type == "column" ? "\uE002" : "\u2028", format);
+    } else if (name == "cr") {
+      append(story, "\u2028", format);
     } else if (name == "tab") {
       append(story, "\t", format);
     } else if (name == "softHyphen") {
@@ -146,7 +148,9 @@ void table(Ctx& ctx, El tbl, StoryBuilder& story, bool& separated) {
     rows = cut_to_limits(ctx, std::move(rows));
     doc::Table t =
         doc::Table::from_strings(ctx.table_count, rows, doc::ParaFormat{}, doc::CharFormat{}, k_table_width);
-    story.add_table(std::move(t));
+    doc::ParaFormat mark;
+    mark.style = ctx.default_style;
+    story.add_table(std::move(t), std::move(mark));
   }
   separated = story.ends_with_line_feed();
 }
@@ -246,11 +250,14 @@ void StoryBuilder::add_note(doc::Story text) {
   notes_.push_back(std::move(text));
 }
 
-void StoryBuilder::add_table(doc::Table table) {
+void StoryBuilder::add_table(doc::Table table, doc::ParaFormat mark) {
   if (!text_.empty() && text_.back() != '\n') end_paragraph();
+  // The paragraph after the mark takes the format the mark's paragraph had before the table; the
+  // mark's own is the table's, never a list item's it happened to follow.
+  doc::ParaFormat before = std::exchange(paras_.back(), std::move(mark));
   append_in_last_format(doc::mark_bytes(doc::MarkKind::table));
-  // The paragraph after the mark takes the format the mark's paragraph had before the table.
   end_paragraph();
+  paras_.back() = std::move(before);
   paras_[paras_.size() - 2].table = table.id;
   tables_.push_back(std::move(table));
 }

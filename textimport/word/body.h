@@ -33,8 +33,8 @@ class StoryBuilder {
   void end_paragraph();
   /// A footnote reference in the format of the text before it, with its text.
   void add_note(doc::Story text);
-  /// A paragraph holding the table's mark, starting and ending its paragraph.
-  void add_table(doc::Table table);
+  /// A paragraph in the format `mark` holding the table's mark, starting and ending its paragraph.
+  void add_table(doc::Table table, doc::ParaFormat mark);
   [[nodiscard]] doc::Story finish() &&;
 
  private:

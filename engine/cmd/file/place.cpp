@@ -26,7 +26,6 @@
 #include "render/decode.h"
 #include "render/pdf_raster.h"
 #include "textimport/import.h"
-#include "textimport/tagged/tagged.h"
 
 namespace vt::engine::cmd::file::place {
 namespace json = base::json;
@@ -330,8 +329,7 @@ CmdResult file_place(Session& session, const json::Value& params) {
   if (!eps) return std::unexpected(std::move(eps.error()));
   if (const auto mime = doc::media_mime(source.name))
     return media::place_media(session, params, source.name, std::string(*mime), std::move(source.bytes), source.path);
-  // Tagged text has no extension of its own: it is known by its first characters.
-  if (textimport::is_text_file(source.name) || textimport::tagged::is_tagged(source.bytes))
+  if (textimport::is_placed_as_text(source.name, source.bytes))
     return place_text::place_text(session, params, source.name, source.bytes, source.path, fingerprint);
   return place_graphic(session, params, std::move(source), *eps);
 }

@@ -16,6 +16,7 @@
 #include "engine/tests/place/place_kit.h"
 #include "idml/tests/kit/package_kit.h"
 #include "engine/tests/scenario.h"
+#include "textimport/import.h"
 
 namespace vt::engine::place_kit {
 namespace {
@@ -303,10 +304,16 @@ TEST(FilePlace, UnicodeTextAndRtfThroughTheImporters) {
   ASSERT_TRUE(text) << text.error().text();
   const doc::StoryId text_story{text->at("story").get<std::uint64_t>()};
   EXPECT_EQ(s.doc().story(text_story)->text(), "A\n\u20acB");
-  // Damaged UTF-8 is placed with replacement characters, no longer refused.
-  const CmdResult latin = s.run("file.place", inline_file(Bytes{'c', 'a', 'f', 0xE9}, "latin.txt"));
+  // Text that is not UTF-8 and has no mark is a legacy code page's, and says how it was read.
+  const CmdResult latin = s.run("file.place", inline_file(Bytes{'c', 'a', 'f', 0xE9, ' ', 0x80}, "latin.txt"));
   ASSERT_TRUE(latin) << latin.error().text();
-  EXPECT_EQ(s.doc().story(doc::StoryId{latin->at("story").get<std::uint64_t>()})->text(), "caf\uFFFD");
+  EXPECT_EQ(s.doc().story(doc::StoryId{latin->at("story").get<std::uint64_t>()})->text(), "caf\u00e9 \u20ac");
+  ASSERT_EQ(latin->at("warnings").size(), 1U);
+  EXPECT_EQ(latin->at("warnings")[0], std::string(textimport::k_legacy_text_warning));
+  // After a UTF-8 mark the file said what it is: a damaged byte stays a replacement character.
+  const CmdResult marked = s.run("file.place", inline_file(Bytes{0xEF, 0xBB, 0xBF, 'c', 'a', 'f', 0xE9}, "marked.txt"));
+  ASSERT_TRUE(marked) << marked.error().text();
+  EXPECT_EQ(s.doc().story(doc::StoryId{marked->at("story").get<std::uint64_t>()})->text(), "caf\uFFFD");
 
   const std::string rtf = "{\\rtf1{\\fonttbl{\\f0 Times;}}Plain {\\b bold} {\\i it}\\par caf\\'e9 \\u8364?}";
   const CmdResult placed = s.run("file.place", inline_file(Bytes(rtf.begin(), rtf.end()), "letter.RTF"));
@@ -338,6 +345,16 @@ TEST(FilePlace, UnicodeTextAndRtfThroughTheImporters) {
   ASSERT_FALSE(word);
   EXPECT_EQ(word.error().text(),
             "invalid parameters for `file.place`: can't read the file: Not a zip archive");
+
+  // A ".doc" goes to the text importers, which know it by its content.
+  const std::string old_rtf = "{\\rtf1 In a doc\\par}";
+  const CmdResult doc_rtf = s.run("file.place", inline_file(Bytes(old_rtf.begin(), old_rtf.end()), "Old.DOC"));
+  ASSERT_TRUE(doc_rtf) << doc_rtf.error().text();
+  EXPECT_EQ(s.doc().story(doc::StoryId{doc_rtf->at("story").get<std::uint64_t>()})->text(), "In a doc");
+  const CmdResult legacy = s.run("file.place", inline_file(Bytes{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1}, "old.doc"));
+  ASSERT_FALSE(legacy);
+  EXPECT_EQ(legacy.error().text(),
+            "invalid parameters for `file.place`: unsupported text file: legacy Word .doc (save it as .docx)");
 }
 
 // Tagged text has no extension of its own: a ".tag" file goes the text route by its first
