@@ -120,6 +120,14 @@ struct Builder {
   }
 };
 
+// The footnote being read: its text, the depth of its group and the format its mark takes.
+struct Note {
+  Builder text;
+  std::size_t depth = 0;
+  doc::CharFormat format;
+  bool endnote = false;
+};
+
 class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> in) : in_(in) {}
@@ -404,13 +412,6 @@ class Reader {
   std::uint64_t fallback_ = 0;
   Utf16Units units_;
   Builder out_;
-  // The footnote being read: its text, the depth of its group and the format its mark takes.
-  struct Note {
-    Builder text;
-    std::size_t depth = 0;
-    doc::CharFormat format;
-    bool endnote = false;
-  };
   std::optional<Note> note_;
   std::vector<doc::Story> notes_;
   // A cell ended and the row goes on: the next character is after a tab.

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view name = k_names[data[0] % k_names.size()];
   if (package || name.ends_with(".docx"))
     vt::textimport::fuzz::check_imported(*imported, vt::textimport::fuzz::k_package_text, true, true);
-  else
-    vt::textimport::fuzz::check_imported(*imported, 4 * bytes.size(), true);
+  else  // RTF brings footnotes
+    vt::textimport::fuzz::check_imported(*imported, 4 * bytes.size(), true, true);
   return 0;
 }
