@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +8,7 @@
 
 #include "base/log.h"
 #include "idml/import/entry.h"
+#include "idml/tests/import_seed.h"
 #include "idml/tests/kit/package_kit.h"
 
 namespace vt::idml::import {
@@ -256,8 +255,7 @@ TEST(IdmlItems, SpreadChildrenThatGiveNoItemAreLeftOutOnePerKind) {
 // paint a frame and text, and transforms out of range: it opens with the text and the other items,
 // and the report names each thing left out or repaired.
 TEST(IdmlItems, TheFuzzSeedOfWhatIsLeftOutOpens) {
-  std::ifstream in(VT_IDML_FUZZ_CORPUS "/import/leftout.idml", std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> bytes = kit::import_seed("leftout.idml");
   ASSERT_FALSE(bytes.empty());
   const auto done = import_idml_report_with_previews(bytes, {}, {});
   ASSERT_TRUE(done) << done.error().text();
