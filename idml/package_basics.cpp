@@ -112,7 +112,6 @@ std::string IdmlError::text() const {
     case Kind::not_idml: return fmt::format("not an IDML package: {}", reason);
     case Kind::part_error: return fmt::format("IDML part {}: {}", part, reason);
     case Kind::invalid_document: return fmt::format("invalid IDML document: {}", reason);
-    case Kind::not_built: return fmt::format("not built yet: IDML import of {}", reason);
     case Kind::too_large: return reason;
   }
   return reason;

@@ -15,10 +15,9 @@ namespace vt::idml {
 inline constexpr std::string_view k_media_type = "application/vnd.adobe.indesign-idml-package";
 
 struct IdmlError {
-  /// `not_built`: a stand-in while the readers of some elements are missing; the reason names them.
   /// `too_large`: the import's memory budget spent outside any one part; the reason is the
   /// budget's refusal, which names the package and the limit.
-  enum class Kind : std::uint8_t { not_idml, part_error, invalid_document, not_built, too_large };
+  enum class Kind : std::uint8_t { not_idml, part_error, invalid_document, too_large };
   Kind kind = Kind::not_idml;
   std::string part;  ///< `part_error` only
   std::string reason;
@@ -30,10 +29,9 @@ struct IdmlError {
   [[nodiscard]] static IdmlError invalid_document(std::string reason) {
     return {Kind::invalid_document, {}, std::move(reason)};
   }
-  [[nodiscard]] static IdmlError not_built(std::string reason) { return {Kind::not_built, {}, std::move(reason)}; }
   [[nodiscard]] static IdmlError too_large(std::string reason) { return {Kind::too_large, {}, std::move(reason)}; }
-  /// "not an IDML package: {}", "IDML part {}: {}", "invalid IDML document: {}", "not built yet:
-  /// IDML import of {}", or the reason alone (`too_large`).
+  /// "not an IDML package: {}", "IDML part {}: {}", "invalid IDML document: {}", or the reason
+  /// alone (`too_large`).
   [[nodiscard]] std::string text() const;
   friend bool operator==(const IdmlError&, const IdmlError&) = default;
 };

@@ -531,11 +531,13 @@ TEST(Files, StyleRoutesThroughTheProgramsCommands) {
   f.frame();
   EXPECT_EQ(app.state.status, "source.idml: not an IDML package: Not a zip archive");
   EXPECT_EQ(app.session.active()->history.undo.size(), 1u);
-  // A package holding what the importer cannot read yet says so; one of pages opens as a document.
+  // A package the importer refuses says why; one of pages opens as a document.
   const auto bytes_of = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
-  app.open_delivered({"stories.idml", as_bytes(bytes_of(idml::kit::unread_package())), "styles", doc});
+  const std::vector<std::uint8_t> wrong_root = idml::kit::zip(
+      {{"mimetype", std::string(idml::k_media_type), idml::kit::Entry::Method::stored}, {"designmap.xml", "<Doc/>"}});
+  app.open_delivered({"stories.idml", as_bytes(bytes_of(wrong_root)), "styles", doc});
   f.frame();
-  EXPECT_EQ(app.state.status, "stories.idml: not built yet: IDML import of TimingSetting elements");
+  EXPECT_EQ(app.state.status, "stories.idml: not an IDML package: designmap root is <Doc>");
   EXPECT_EQ(app.session.active()->history.undo.size(), 1u);
   // A package with a styles part, picked: the dialog lists the styles the import reads from it.
   const fs::path package_file = tmp.path() / "styles.idml";

@@ -143,12 +143,6 @@ std::expected<Imported, IdmlError> import_within(std::span<const std::uint8_t> b
   auto ran = importer.run(gathered->elements);
   if (memory.spent()) return std::unexpected(IdmlError::too_large(memory.refusal()));
   if (!ran) return std::unexpected(std::move(ran.error()));
-  // Elements whose readers are missing would be dropped without a word: say so instead.
-  if (!importer.not_built().empty()) {
-    std::string kinds;
-    for (const std::string& kind : importer.not_built()) kinds += (kinds.empty() ? "" : ", ") + kind;
-    return std::unexpected(IdmlError::not_built(kinds + " elements"));
-  }
   // 9.–14.
   return complete(std::move(importer), gathered->root, std::move(report));
 }

@@ -236,7 +236,7 @@ void Importer::read_graphics(Elements all) {
           group.swatches.push_back(found->second);
     color_groups.push_back(std::move(group));
   }
-  unbuilt(all, {"MixedInk", "MixedInkGroup"});
+  report_mixed_inks(all);
 }
 
 void Importer::read_stroke_styles(Elements all) {

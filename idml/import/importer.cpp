@@ -60,16 +60,10 @@ Importer::Importer(LinkReader link_reader, Previews stored_previews, Clock now)
                  {"Color/Registration", "[Registration]"}};
 }
 
-void Importer::unbuilt(Elements all, std::initializer_list<std::string_view> names) {
-  for (const xml::El& e : all) {
-    const std::string_view local = e.local();
-    if (std::ranges::find(names, local) == names.end()) continue;
-    if (std::ranges::find(not_built_, local) == not_built_.end()) not_built_.emplace_back(local);
-  }
-}
-
-void Importer::note_not_built(std::string_view local) {
-  if (std::ranges::find(not_built_, local) == not_built_.end()) not_built_.emplace_back(local);
+void LeftOut::add(std::string_view kind) {
+  const auto [at, fresh] = index_.try_emplace(std::string(kind), kinds_.size());
+  if (fresh) kinds_.emplace_back(kind, 0);
+  ++kinds_[at->second].second;
 }
 
 std::expected<void, IdmlError> Importer::run(std::vector<xml::El>& list) {
@@ -92,7 +86,7 @@ std::expected<void, IdmlError> Importer::run(std::vector<xml::El>& list) {
   read_spreads(all);                                              // 16.
   read_sections(all);                                             // 17.
   report_rotated_cells();                                         // 18.
-  report_form_objects();
+  report_left_out_children();
   report_unread_specials();
   thread_frames();                                                // 19.
   return {};
@@ -204,11 +198,27 @@ void Importer::read_sections(Elements all) {
   complete_sections(sections);
 }
 
-void Importer::report_form_objects() {
-  if (form_objects == 0) return;
-  warn("form objects", fmt::format("{} button(s) and multi-state object(s) were left out: the import does not read form "
-                                   "objects, so their states and actions are not in the document",
-                                   form_objects));
+void Importer::report_left_out_children() {
+  // Form fields have states and actions besides their frame, which the user should hear of.
+  constexpr std::array<std::string_view, 8> k_forms = {"Button",   "CheckBox", "RadioButton",    "TextBox",
+                                                       "ComboBox", "ListBox",  "SignatureField", "MultiStateObject"};
+  for (const auto& [kind, count] : left_out_children.kinds()) {
+    const bool form = std::ranges::find(k_forms, kind) != k_forms.end();
+    warn("spread children",
+         fmt::format("{} {} element(s) on the spreads were left out: {}", count, kind,
+                     form ? "the import does not read form objects, so their states and actions are not in the document"
+                          : "the import makes no page item of them"));
+  }
+}
+
+void Importer::report_mixed_inks(Elements all) {
+  LeftOut mixed;
+  for (const xml::El& e : all)
+    if (named(e, "MixedInk") || named(e, "MixedInkGroup")) mixed.add(e.local());
+  for (const auto& [kind, count] : mixed.kinds())
+    warn("mixed inks", fmt::format("{} {} swatch(es) were left out: the document has no mixed inks, so what is painted "
+                                   "with one shows no colour",
+                                   count, kind));
 }
 
 void Importer::unread_special(std::string_view data) {

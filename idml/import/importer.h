@@ -2,9 +2,8 @@
 // The state of one IDML import and its run: the document parts being built, the maps from IDML
 // `Self` ids to what was made of them, the one id counter, the summary counters, the table-cell
 // budget and the warnings. `run` makes its passes over the flat element list in a fixed order; each
-// pass is a member, filled in by the reader of its kind of element. A pass whose reader is not
-// built yet reads nothing and names the elements it met, so that the import answers "not built
-// yet" for them instead of leaving them out silently.
+// pass is a member, filled in by the reader of its kind of element. What a pass meets and makes
+// nothing of is counted by kind and named in the report, so that nothing is left out silently.
 
 #include <array>
 #include <chrono>
@@ -19,6 +18,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/memory_budget.h"
@@ -53,6 +53,18 @@ inline constexpr std::uint64_t k_table_cell_budget = 400'000;
 
 using Map = std::unordered_map<std::string, std::string>;
 
+/// Element kinds left out, each with its count, in the order first met.
+class LeftOut {
+ public:
+  void add(std::string_view kind);
+  /// (kind, count) pairs in the order first met.
+  [[nodiscard]] const std::vector<std::pair<std::string, std::uint64_t>>& kinds() const noexcept { return kinds_; }
+
+ private:
+  std::vector<std::pair<std::string, std::uint64_t>> kinds_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
 /// A settings element as `Importer::with_style` gives it: shared from the style's memo when the
 /// item adds nothing of its own (most items), else the item's own copy.
 class StyledSettings {
@@ -84,8 +96,6 @@ class Importer {
   void warn(std::string_view kind, std::string text) { warnings.add(kind, std::move(text)); }
   /// Counts an "ACE" instruction the story text cannot hold.
   void unread_special(std::string_view data);
-  /// The element kinds met by passes whose readers are not built yet, in pass order.
-  [[nodiscard]] const std::vector<std::string>& not_built() const noexcept { return not_built_; }
 
   // [SECTION] References (refs.cpp): every reference gives a name, a missing style the name it
   // would have, a swatch found nowhere "[None]".
@@ -307,8 +317,8 @@ class Importer {
   std::size_t note_depth = 0;
   std::uint64_t repaired_tab_lists = 0;
   std::uint64_t rotated_cells = 0;
-  /// Buttons and multi-state objects met on spreads, which give no item.
-  std::uint64_t form_objects = 0;
+  /// The kinds of spread children that gave no item, with their counts, in the order first met.
+  LeftOut left_out_children;
   /// Special-character instructions with no character of the document's, and the first few
   /// distinct codes among them, for the report.
   std::uint64_t unread_specials = 0;
@@ -354,13 +364,12 @@ class Importer {
   void read_spreads(Elements all);
   void read_sections(Elements all);
   void report_rotated_cells();
-  void report_form_objects();
+  void report_left_out_children();
   void report_unread_specials();
   void thread_frames();
 
-  /// Notes every element of these local names as not read yet.
-  void unbuilt(Elements all, std::initializer_list<std::string_view> names);
-  std::vector<std::string> not_built_;
+  /// Mixed inks and mixed-ink groups, which the document's colours cannot hold: counted and reported.
+  void report_mixed_inks(Elements all);
   /// The names of `swatches[0 .. swatch_names_seen_)` and the next counter tried per wanted name,
   /// so that naming many swatches alike tries each counter once.
   std::unordered_set<std::string> swatch_names_;
@@ -368,7 +377,6 @@ class Importer {
   std::unordered_map<std::string, std::uint64_t> next_counter_;
   /// `with_style` of the style chain alone, by applied style and settings name.
   std::unordered_map<std::string, std::optional<xml::El>> merged_settings_;
-  void note_not_built(std::string_view local);
 };
 
 }  // namespace vt::idml::import

@@ -47,6 +47,22 @@ std::optional<float> tint_of(std::optional<std::string_view> text) {
 
 std::string label_of(const xml::El& e) { return std::string(e.get("Self").value_or("an item")); }
 
+/// Why a transform of six numbers cannot be used as written, if it cannot: a number too large to
+/// compute with (one beyond the floating-point range, or products of two that are), or a transform
+/// that flattens the item. Other texts give the identity unreported, as an absent value does.
+std::optional<std::string_view> unusable_transform(std::optional<std::string_view> text) {
+  if (!text) return std::nullopt;
+  std::vector<double> v;
+  for (const std::string_view word : values::words(*text))
+    if (const auto number = xml::read_number(word)) v.push_back(*number);
+  if (v.size() != 6 || std::ranges::any_of(v, [](double x) { return std::isnan(x); })) return std::nullopt;
+  const double det = v[0] * v[3] - v[1] * v[2];
+  if (!std::isfinite(det) || std::ranges::any_of(v, [](double x) { return std::isinf(x); }))
+    return "a number of its transform is out of range";
+  if (det == 0.0) return "its transform is singular";
+  return std::nullopt;
+}
+
 /// The gradient line from `GradientFillStart`-like attributes: (x, y) to (x + L cos a, y − L sin a).
 std::optional<doc::GradientVector> gradient_line(const xml::El& e, std::string_view start, std::string_view length,
                                                  double angle) {
@@ -93,10 +109,11 @@ std::optional<doc::Item> Importer::item(const xml::El& e, const geom::Affine& pa
   // 4.
   const xml::El* geometry = e.prop_el("PathGeometry");
   doc::Item it = doc::Item::make(id, layer, *shape, geometry ? path_of(*geometry) : geom::PathData{});
-  // 5. A transform that flattens the item cannot be drawn or inverted: the identity stands in.
+  // 5. A transform that flattens the item, or that cannot be multiplied out, cannot be drawn or
+  // inverted: the identity stands in.
   geom::Affine own = values::parse_affine(e.get("ItemTransform"));
-  if (const double det = own.a * own.d - own.b * own.c; !(std::fabs(det) > 0.0) || !std::isfinite(det)) {
-    warn("item transform", fmt::format("{}: its transform is singular; the identity is used", label_of(e)));
+  if (const auto unusable = unusable_transform(e.get("ItemTransform"))) {
+    warn("item transform", fmt::format("{}: {}; the identity is used", label_of(e), *unusable));
     own = geom::Affine::identity();
   }
   it.xf = parent * own;

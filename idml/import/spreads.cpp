@@ -231,14 +231,13 @@ doc::Spread Importer::spread(const xml::El& e, doc::SpreadId id, bool is_parent)
     page.view_rotation = k == 0 ? rotation : 0;
     out.pages.push_back(std::move(page));
   }
-  // 7. Buttons and multi-state objects give no item (counted for the report); other children that
-  // are neither pages nor items the reader knows are named as not read rather than dropped.
+  // 7. A child that is neither a page nor an item the reader makes is left out, counted by kind for
+  // the report.
   for (const xml::El& child : e.elements()) {
     const std::string_view local = child.local();
     if (is_spread_furniture(local)) continue;
     if (auto it = item(child, to_doc)) out.items.push_back(base::Shared<doc::Item>(std::move(*it)));
-    else if (local == "Button" || local == "MultiStateObject") ++form_objects;
-    else note_not_built(local);
+    else left_out_children.add(local);
   }
   // 8.
   for (std::size_t k = 0; k < rects.size(); ++k) {

@@ -129,6 +129,9 @@ std::optional<std::string> uri_to_path(std::string_view uri) {
 
 std::expected<Package, IdmlError> Package::open(std::span<const std::uint8_t> bytes, PackageLimits limits,
                                                 base::MemoryBudget* memory) {
+  // The ZIP reader takes no bytes for an empty archive, which would then fail for want of a
+  // directory: say what the file is instead.
+  if (bytes.empty()) return std::unexpected(IdmlError::not_idml("the file is empty"));
   // The directory's own figures, before the ZIP reader trusts them.
   if (const auto end = find_end_record(bytes)) {
     if (end->disk != 0 || end->directory_disk != 0) return std::unexpected(IdmlError::not_idml(std::string(k_multi_disk)));

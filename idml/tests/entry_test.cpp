@@ -67,6 +67,24 @@ TEST(IdmlImportEntry, PackageChecksInOrder) {
   }
 }
 
+// Bytes that are no ZIP archive, or an archive without the designmap, are no package, in words
+// that say which.
+TEST(IdmlImportEntry, FilesThatAreNoPackageSaySo) {
+  Bytes empty_archive = {'P', 'K', 5, 6};
+  empty_archive.resize(22, 0);
+  const std::string text = "a page of text";
+  const std::vector<std::pair<Bytes, std::string>> cases = {
+      {{}, "not an IDML package: the file is empty"},
+      {Bytes(text.begin(), text.end()), "not an IDML package: Not a zip archive"},
+      {Bytes(100, 0), "not an IDML package: Not a zip archive"},
+      {empty_archive, "not an IDML package: missing designmap.xml"},
+  };
+  for (const auto& [bytes, want] : cases) {
+    SCOPED_TRACE(want);
+    EXPECT_EQ(error_of(bytes), want);
+  }
+}
+
 TEST(IdmlImportEntry, GatherMovesEveryListedPartsElementsInDesignmapOrder) {
   const std::string designmap =
       "<Document Name=\"x\"><Language Self=\"l\"/><idPkg:Styles src=\"Resources/Styles.xml\"/>"
@@ -364,7 +382,6 @@ TEST(IdmlImporter, IdsFollowThePasses) {
   ASSERT_EQ(importer.spreads.size(), 1u);
   EXPECT_EQ(importer.spreads[0].id, doc::SpreadId{7});
   EXPECT_EQ(importer.id_counter, 7u);
-  EXPECT_TRUE(importer.not_built().empty());
   EXPECT_EQ(importer.stories.size(), 3u) << "every story is read, under the id it drew";
   EXPECT_EQ(importer.links("/any/path"), std::nullopt) << "no reader given reads nothing";
 }

@@ -254,7 +254,6 @@ TEST(IdmlGraphicsResources, StrokeStylesInksGroupsAndLists) {
   EXPECT_EQ(r.im.inks.aliases, (std::vector<std::array<std::string, 2>>{{"Silver", "Gold"}}));
   EXPECT_EQ(r.im.color_groups, (std::vector<doc::ColorGroup>{{"Metals", {"Gold", "[Black]"}}, {"Color Group", {}}}));
   EXPECT_EQ(r.im.numbered_lists, (std::vector<doc::NumberedList>{{"Steps", true}}));
-  EXPECT_TRUE(r.im.not_built().empty());
 }
 
 TEST(IdmlGraphicsResources, ManySameNamedColoursGetDistinctNames) {
@@ -308,6 +307,40 @@ TEST(IdmlGraphicsResources, OddResourcesStillMakeADocumentTheNativeFileKeeps) {
   auto loaded = format::load(*saved);
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(*loaded->document.swatches, *d.swatches);
+}
+
+// Mixed inks and mixed-ink groups have no swatch of the document's to become: each kind is left
+// out with one report entry and its count, what they paint shows no colour, and the package's
+// other colours and items open.
+TEST(IdmlGraphicsResources, MixedInksAreLeftOutAndReported) {
+  std::vector<El> graphic;
+  graphic.push_back(El::make("Ink").attr("Self", "Ink/Gold").attr("Name", "Gold"));
+  graphic.push_back(El::make("MixedInkGroup").attr("Self", "MixedInkGroup/Blend").attr("Name", "Blend")
+                        .attr("Model", "Mixedinkmodel").attr("InkList", "Ink/$ID/Process%20Cyan Ink/Gold"));
+  graphic.push_back(El::make("MixedInk").attr("Self", "MixedInk/Blend 1").attr("Name", "Blend 1").attr("Space", "MixedInk")
+                        .attr("BaseColor", "MixedInkGroup/Blend").attr("InkPercentages", "40 60"));
+  graphic.push_back(El::make("MixedInk").attr("Self", "MixedInk/Solo").attr("Name", "Solo").attr("Space", "MixedInk")
+                        .attr("InkList", "Ink/Gold").attr("InkPercentages", "80"));
+  graphic.push_back(color_el("Color/Teal", "Teal", "CMYK", "100 0 40 0"));
+  std::vector<El> spreads;
+  spreads.push_back(El::make("Spread").attr("Self", "s")
+                        .child(El::make("Page").attr("Self", "p").attr("GeometricBounds", "0 0 792 612"))
+                        .child(El::make("Rectangle").attr("Self", "mixed").attr("FillColor", "MixedInk/Solo"))
+                        .child(El::make("Rectangle").attr("Self", "teal").attr("FillColor", "Color/Teal")));
+  const auto bytes = kit::package({{"Resources/Graphic.xml", kit::part_root("Graphic", std::move(graphic))},
+                                   {"Spreads/Spread_s.xml", kit::part_root("Spread", std::move(spreads))}});
+  auto imported = import_idml_report_with_previews(bytes, {}, {});
+  ASSERT_TRUE(imported) << imported.error().text();
+  const doc::Document& d = imported->document;
+  std::vector<std::string> names;
+  for (const color::Swatch& s : *d.swatches) names.push_back(s.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"[None]", "[Registration]", "[Paper]", "[Black]", "Teal"}));
+  const doc::ItemList& items = (*d.spreads)[0]->items;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->fill->swatch, "[None]");
+  EXPECT_EQ(items[1]->fill->swatch, "Teal");
+  const std::string why = "swatch(es) were left out: the document has no mixed inks, so what is painted with one shows no colour";
+  EXPECT_EQ(imported->report, (std::vector<std::string>{"1 MixedInkGroup " + why, "2 MixedInk " + why}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "idml/import/entry.h"
+#include "idml/tests/import_seed.h"
 #include "idml/tests/kit/package_kit.h"
 
 namespace vt::idml::import {
@@ -148,37 +149,96 @@ TEST(IdmlItems, StyledCornersTransparencyAndRepairedValues) {
                                        "styled: its opacity 150 is outside 0 … 100; 100 is used",
                                        "flat: its transform is singular; the identity is used",
                                    }));
-  EXPECT_TRUE(im.not_built().empty());
 }
 
-TEST(IdmlItems, WhatHasNoReaderYetIsNamed) {
+// A transform is used as written unless computing with it leaves the floating-point range (the
+// determinant of 1e154 squared is 1e308, within it; of 1e155 squared, past it) or it flattens the
+// item; either gives the identity and an entry naming which. Texts that are no six numbers give
+// the identity without one, as an absent transform does.
+TEST(IdmlItems, TransformsOutOfRangeOrSingularAreTheIdentity) {
+  const std::string out_of_range = "t: a number of its transform is out of range; the identity is used";
+  const std::string singular = "t: its transform is singular; the identity is used";
   struct Case {
-    El item;
-    std::string want;
+    std::string transform;
+    geom::Affine want;
+    std::vector<std::string> report;
   };
-  std::vector<Case> cases;
-  cases.push_back({El::make("TimingSetting").attr("Self", "t"), "not built yet: IDML import of TimingSetting elements"});
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.want);
+  const geom::Affine id = geom::Affine::identity();
+  const std::vector<Case> cases = {
+      {"2 0 0 2 10 20", {2, 0, 0, 2, 10, 20}, {}},
+      {"1e154 0 0 1e154 0 0", {1e154, 0, 0, 1e154, 0, 0}, {}},
+      {"1e300 0 0 1 0 0", {1e300, 0, 0, 1, 0, 0}, {}},
+      {"1e155 0 0 1e155 0 0", id, {out_of_range}},
+      {"1e300 0 0 1e300 0 0", id, {out_of_range}},
+      {"0 1e300 -1e300 0 0 0", id, {out_of_range}},
+      {"1e400 0 0 1 0 0", id, {out_of_range}},
+      {"1 0 0 1 -1e400 0", id, {out_of_range}},
+      {"0 0 0 0 5 5", id, {singular}},
+      {"1e-200 0 0 1e-200 0 0", id, {singular}},
+      {"nan 0 0 1 0 0", id, {}},
+      {"1 0 0 1 0", id, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transform);
     std::vector<El> items;
-    items.push_back(std::move(c.item));
-    const auto got = open(std::move(items));
-    ASSERT_FALSE(got);
-    EXPECT_EQ(got.error().text(), c.want);
-  }
-  // Buttons and multi-state objects give no item: the document opens beside the other items and
-  // the report says what was left out.
-  {
-    std::vector<El> items;
-    items.push_back(El::make("Button").attr("Self", "b"));
-    items.push_back(El::make("MultiStateObject").attr("Self", "m"));
-    items.push_back(shape("Oval", "kept"));
+    items.push_back(shape("Rectangle", "t", c.transform));
     const auto got = open(std::move(items));
     ASSERT_TRUE(got) << got.error().text();
-    ASSERT_EQ((*got->document.spreads)[0]->items.size(), 1u);
-    EXPECT_EQ(got->report, (std::vector<std::string>{
-                               "2 button(s) and multi-state object(s) were left out: the import does not read form objects, "
-                               "so their states and actions are not in the document"}));
+    const doc::ItemList& list = (*got->document.spreads)[0]->items;
+    ASSERT_EQ(list.size(), 1u);
+    // The page's spread puts items 306 pt right and 396 pt down.
+    EXPECT_EQ(list[0]->xf, geom::Affine::translate({306, 396}) * c.want);
+    EXPECT_EQ(got->report, c.report);
+  }
+}
+
+std::string left_out_entry(std::size_t count, std::string_view kind, bool form) {
+  return fmt::format("{} {} element(s) on the spreads were left out: {}", count, kind,
+                     form ? "the import does not read form objects, so their states and actions are not in the document"
+                          : "the import makes no page item of them");
+}
+
+// Spread children the import makes no item of are left out, one report entry per kind with its
+// count in the order first met, and the rest of the package (a frame with its story's text) opens.
+TEST(IdmlItems, SpreadChildrenThatGiveNoItemAreLeftOutOnePerKind) {
+  std::vector<El> items;
+  for (const char* kind : {"HtmlItem", "EPSText", "CheckBox", "TextBox", "TextBox", "Button", "MultiStateObject",
+                           "TimingSetting", "HtmlItem"})
+    items.push_back(El::make(kind).attr("Self", kind).child(rect_geometry(0, 0, 10, 10)));
+  items.push_back(shape("Oval", "kept"));
+  items.push_back(shape("TextFrame", "tf").attr("ParentStory", "st"));
+  std::vector<El> story;
+  story.push_back(El::make("Story").attr("Self", "st").child(
+      El::make("ParagraphStyleRange").child(El::make("CharacterStyleRange").child(El::make("Content").text("A page of text")))));
+  const auto got = open(std::move(items), std::move(story));
+  ASSERT_TRUE(got) << got.error().text();
+  const doc::ItemList& kept = (*got->document.spreads)[0]->items;
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0]->shape, doc::Shape::oval);
+  ASSERT_NE(kept[1]->text_frame(), nullptr);
+  EXPECT_EQ(got->document.stories->at(kept[1]->text_frame()->story)->text(), "A page of text");
+  EXPECT_EQ(got->report, (std::vector<std::string>{
+                             left_out_entry(2, "HtmlItem", false), left_out_entry(1, "EPSText", false),
+                             left_out_entry(1, "CheckBox", true), left_out_entry(2, "TextBox", true),
+                             left_out_entry(1, "Button", true), left_out_entry(1, "MultiStateObject", true),
+                             left_out_entry(1, "TimingSetting", false)}));
+
+  // One entry per kind, 20 kinds at most: the rest are counted in one line.
+  for (const std::size_t kinds : {20u, 23u}) {
+    SCOPED_TRACE(kinds);
+    std::vector<El> many;
+    for (std::size_t k = 0; k < kinds; ++k) {
+      many.push_back(El::make(fmt::format("Unknown{}", k)));
+      many.push_back(El::make(fmt::format("Unknown{}", k)));
+    }
+    many.push_back(shape("Oval", "kept"));
+    const auto crowded = open(std::move(many));
+    ASSERT_TRUE(crowded) << crowded.error().text();
+    EXPECT_EQ((*crowded->document.spreads)[0]->items.size(), 1u);
+    std::vector<std::string> want;
+    for (std::size_t k = 0; k < 20; ++k) want.push_back(left_out_entry(2, fmt::format("Unknown{}", k), false));
+    if (kinds > 20) want.push_back(fmt::format("… and {} more", kinds - 20));
+    EXPECT_EQ(crowded->report, want);
   }
   // A wrap of mode none loses nothing, and a text frame in a group naming no story opens with an
   // empty story of its own.
@@ -189,6 +249,33 @@ TEST(IdmlItems, WhatHasNoReaderYetIsNamed) {
   ASSERT_TRUE(opened);
   ASSERT_EQ(opened->document.stories->size(), 1u);
   EXPECT_EQ(opened->document.stories->begin()->second->frames.size(), 1u);
+}
+
+// The fuzz seed holding every kind of spread child the import makes no item of, mixed inks that
+// paint a frame and text, and transforms out of range: it opens with the text and the other items,
+// and the report names each thing left out or repaired.
+TEST(IdmlItems, TheFuzzSeedOfWhatIsLeftOutOpens) {
+  const std::vector<std::uint8_t> bytes = kit::import_seed("leftout.idml");
+  ASSERT_FALSE(bytes.empty());
+  const auto done = import_idml_report_with_previews(bytes, {}, {});
+  ASSERT_TRUE(done) << done.error().text();
+  EXPECT_TRUE(done->document.check());
+  const doc::ItemList& items = (*done->document.spreads)[0]->items;
+  ASSERT_EQ(items.size(), 5u) << "the rectangle, oval, polygon, group and text frame";
+  EXPECT_EQ(items[0]->fill->swatch, "[None]") << "a mixed ink paints no colour";
+  ASSERT_NE(items[4]->text_frame(), nullptr);
+  EXPECT_EQ(done->document.stories->at(items[4]->text_frame()->story)->text(), "A page of text\n");
+  const std::string mixed = "swatch(es) were left out: the document has no mixed inks, so what is painted with one shows no colour";
+  std::vector<std::string> want = {"1 MixedInkGroup " + mixed, "2 MixedInk " + mixed,
+                                   "huge: a number of its transform is out of range; the identity is used",
+                                   "far: a number of its transform is out of range; the identity is used",
+                                   "flat: its transform is singular; the identity is used"};
+  for (const char* kind : {"HtmlItem", "EPSText"}) want.push_back(left_out_entry(1, kind, false));
+  for (const char* kind : {"CheckBox", "TextBox", "RadioButton", "ComboBox", "ListBox", "SignatureField", "Button",
+                           "MultiStateObject"})
+    want.push_back(left_out_entry(1, kind, true));
+  want.push_back(left_out_entry(1, "TimingSetting", false));
+  EXPECT_EQ(done->report, want);
 }
 
 El boundary(std::size_t points) {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +18,7 @@
 #include "idml/import/list_entries.h"
 #include "idml/import/para_attrs.h"
 #include "idml/import/para_lists.h"
+#include "idml/tests/import_seed.h"
 #include "idml/tests/kit/package_kit.h"
 
 namespace vt::idml::import {
@@ -347,8 +346,7 @@ TEST(IdmlParaAttrs, TheKitsFormattedParagraphsImportAndPassTheCheck) {
 // The fuzz seed of paragraph settings at and past every limit opens: the lengths are kept at the
 // limit and reported, the tab list repaired and counted, the GREP patterns ICU refuses kept.
 TEST(IdmlParaAttrs, TheFuzzSeedsHostileParagraphsOpenAndPassTheCheck) {
-  std::ifstream in(VT_IDML_FUZZ_CORPUS "/import/paragraphs.idml", std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> bytes = kit::import_seed("paragraphs.idml");
   ASSERT_FALSE(bytes.empty());
   const auto done = import_idml_report_with_previews(bytes, {}, {});
   ASSERT_TRUE(done) << done.error().text();

@@ -45,7 +45,6 @@ TEST(IdmlStyles, ConditionsAreListedAndMapped) {
                                {"Draft", {10, 20, 30}, false}, {"Print", {79, 153, 255}, true}, {"Draft", {79, 153, 255}, true}}));
   EXPECT_EQ(im.condition_refs.at("Condition/b"), "Print");
   EXPECT_FALSE(im.condition_refs.contains("Condition/c"));
-  EXPECT_TRUE(im.not_built().empty());
 }
 
 El based(El style, std::string_view reference) {
@@ -163,7 +162,6 @@ TEST(IdmlStyles, BasedOnChainsCyclesMissingBasesAndTheUpsertReport) {
   EXPECT_EQ(im.warnings.entries(),
             std::vector<std::string>{"paragraph style \"Dup\": \"ParagraphStyle/G%3aDup\" replaces \"ParagraphStyle/Dup\", "
                                      "which has the same name"});
-  EXPECT_TRUE(im.not_built().empty());
 }
 
 TEST(IdmlStyles, ExportTagsSplitOnlyForEpub) {

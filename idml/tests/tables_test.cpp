@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -13,6 +12,7 @@
 #include "idml/import/entry.h"
 #include "idml/import/importer.h"
 #include "idml/import/tables.h"
+#include "idml/tests/import_seed.h"
 
 namespace vt::idml::import {
 namespace {
@@ -205,8 +205,7 @@ namespace {
 // The fuzz seed of tables opens with both tables in place: the styled one with its spans, nested
 // table, footnote and sizes moved into range, the wide one cut to a table's column limit.
 TEST(IdmlTables, TheFuzzSeedsTablesOpenAndPassTheCheck) {
-  std::ifstream in(VT_IDML_FUZZ_CORPUS "/import/tables.idml", std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> bytes = kit::import_seed("tables.idml");
   ASSERT_FALSE(bytes.empty());
   const auto done = import_idml_report_with_previews(bytes, {}, {});
   ASSERT_TRUE(done) << done.error().text();

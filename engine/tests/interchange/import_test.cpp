@@ -42,16 +42,17 @@ std::string real(const fs::path& p) { return fs::canonical(p).string(); }
 json::Value path_params(const fs::path& p) { return json::Value{{"path", p.string()}}; }
 
 // The program's seams reach the IDML importer: its package checks answer, packages of pages and of
-// stories open with them, and a package whose elements have no reader yet says so rather than
-// opening without them.
+// stories open with them, and what a package holds that the import makes nothing of is left out
+// with a warning while the rest opens.
 TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
   const Bytes pages = idml::kit::pages_package({{500, 700}, {300, 400}});
-  const Bytes with_stories = idml::kit::unread_package();
-  const std::string not_built = "not built yet: IDML import of TimingSetting elements";
+  const Bytes with_stories = idml::kit::left_out_package();
   const fs::path on_disk = write(scratch() / "notes.IDML", pages);
   const fs::path stories_on_disk = write(scratch() / "stories.idml", with_stories);
   const Bytes wrong_root = idml::kit::zip({{"mimetype", std::string(idml::k_media_type), idml::kit::Entry::Method::stored},
                                            {"designmap.xml", "<Doc/>"}});
+  const std::string not_idml = "not an IDML package: designmap root is <Doc>";
+  const fs::path wrong_on_disk = write(scratch() / "wrong.idml", wrong_root);
   struct Case {
     const char* id;
     json::Value params;
@@ -60,14 +61,13 @@ TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
   const std::string indd = "can't convert the INDD file: file truncated: need 37 bytes, got 16. Save it as an IDML package in "
                            "the program that made it and open the .idml in Pellam Layout.";
   const std::vector<Case> refused = {
-      {"file.openIdml", place_kit::inline_file(with_stories, "a.idml"), not_built},
-      {"file.openIdml", place_kit::inline_file(wrong_root, "a.idml"), "not an IDML package: designmap root is <Doc>"},
+      {"file.openIdml", place_kit::inline_file(wrong_root, "a.idml"), not_idml},
       {"file.openIdml", place_kit::inline_file(idml_bytes(), "a.idml"), "not an IDML package: Not a zip archive"},
       {"file.openIdml", place_kit::inline_file(k_indd_signature, "a.bin"), indd},
-      {"file.openBytes", place_kit::inline_file(with_stories, "a"), not_built},
-      {"file.open", path_params(stories_on_disk), not_built},
-      {"style.load.list", path_params(stories_on_disk), not_built},
-      {"style.load", place_kit::inline_file(with_stories, "styles.idml"), not_built},
+      {"file.openBytes", place_kit::inline_file(wrong_root, "a"), not_idml},
+      {"file.open", path_params(wrong_on_disk), not_idml},
+      {"style.load.list", path_params(wrong_on_disk), not_idml},
+      {"style.load", place_kit::inline_file(wrong_root, "styles.idml"), not_idml},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.id);
@@ -78,19 +78,38 @@ TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
     EXPECT_EQ(r.error().text(), c.message);
     EXPECT_EQ(session.documents().size(), 1U) << "a failed import adds no document";
   }
-  const std::vector<Case> opened = {
+  // The package of pages opens whole; the one with a spread child the import makes no item of
+  // opens with its story, and the import's report entry comes back as the command's warning.
+  struct Opened {
+    const char* id;
+    json::Value params;
+    std::string title;
+    bool left_out = false;
+  };
+  const std::vector<Opened> opened = {
       {"file.openIdml", place_kit::inline_file(pages, "a.idml"), "a"},
       {"file.openBytes", place_kit::inline_file(pages, "b"), "b"},
       {"file.open", path_params(on_disk), "notes"},
+      {"file.openIdml", place_kit::inline_file(with_stories, "a.idml"), "a", true},
+      {"file.openBytes", place_kit::inline_file(with_stories, "b"), "b", true},
+      {"file.open", path_params(stories_on_disk), "stories", true},
   };
-  for (const Case& c : opened) {
-    SCOPED_TRACE(c.id);
+  for (const Opened& c : opened) {
+    SCOPED_TRACE(c.id + std::string(c.left_out ? " of a package with a child left out" : ""));
     Session session{command_registry(), program_seams()};
     const CmdResult r = session.execute(c.id, c.params);
     ASSERT_TRUE(r) << r.error().text();
     ASSERT_EQ(session.documents().size(), 1U);
     const doc::Document& d = *session.active()->doc;
-    EXPECT_EQ(d.title, c.message);
+    EXPECT_EQ(d.title, c.title);
+    if (c.left_out) {
+      ASSERT_EQ(d.stories->size(), 1U);
+      EXPECT_EQ(d.stories->begin()->second->text(), "Paragraph 1 of st0.\nParagraph 2 of st0.\n");
+      EXPECT_EQ(strings(r->at("warnings")),
+                (std::vector<std::string>{
+                    "1 TimingSetting element(s) on the spreads were left out: the import makes no page item of them"}));
+      continue;
+    }
     ASSERT_EQ(d.spreads->size(), 2U);
     EXPECT_EQ(d.spreads->at(0)->pages.at(0).width, 500);
     EXPECT_EQ(d.spreads->at(1)->pages.at(0).height, 400);
@@ -145,7 +164,7 @@ TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
   EXPECT_EQ(session.active()->doc->spreads->size(), 2U);
   EXPECT_EQ(session.active()->doc->spreads->at(0)->pages.at(0).width, 500);
   // A package that cannot be read again leaves the document as it was.
-  DocState stale(letter(), stories_on_disk);
+  DocState stale(letter(), wrong_on_disk);
   stale.doc = base::Shared<doc::Document>([] {
     doc::Document d = letter();
     d.title = "kept";
@@ -154,7 +173,7 @@ TEST(InterchangeSeams, TheRealSeamsReachTheIdmlImporter) {
   session.add_document(std::move(stale));
   const CmdResult failed = session.execute("file.revert", json::Value::object());
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().text(), not_built);
+  EXPECT_EQ(failed.error().text(), not_idml);
   EXPECT_EQ(session.active()->doc->title, "kept");
   // Only native and IDML files revert: a saved file that now holds an INDD is bytes that are not a
   // document, whatever its name.

@@ -30,6 +30,7 @@
 #include "engine/session.h"
 #include "engine/tests/interchange/interchange_kit.h"
 #include "engine/tests/scenario.h"
+#include "idml/package_basics.h"
 #include "idml/tests/kit/package_kit.h"
 
 namespace vt::engine::cmd::load_styles {
@@ -438,8 +439,11 @@ TEST(LoadStyles, RefusalsNameTheirCauseAndChangeNothing) {
       {"style.load", Value{{"path", on_disk}}, "not an IDML package: Not a zip archive"},
       {"style.load.list", Value{{"base64", base::base64::encode(package)}, {"name", "x.idml"}},
        "not an IDML package: Not a zip archive"},
-      {"style.load.list", Value{{"base64", base::base64::encode(idml::kit::unread_package())}},
-       "not built yet: IDML import of TimingSetting elements"},
+      {"style.load.list",
+       Value{{"base64", base::base64::encode(idml::kit::zip({{"mimetype", std::string(idml::k_media_type),
+                                                               idml::kit::Entry::Method::stored},
+                                                              {"designmap.xml", "<Doc/>"}}))}},
+       "not an IDML package: designmap root is <Doc>"},
   };
   Stage s;
   for (const Case& c : cases) {

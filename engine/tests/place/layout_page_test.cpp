@@ -8,6 +8,7 @@
 #include "engine/cmd/file/registry.h"
 #include "engine/tests/interchange/interchange_kit.h"
 #include "engine/tests/place/place_kit.h"
+#include "idml/package_basics.h"
 #include "idml/tests/kit/package_kit.h"
 
 namespace vt::engine::place_kit {
@@ -163,7 +164,10 @@ TEST(PlaceLayoutPage, Refusals) {
       {inline_file(idml::kit::pages_package({{612, 792}}), "Pages.idml"), inv + "page 1 has no objects"},
       {inline_file(idml::kit::pages_package({{612, 792}}), "Pages.idml", R"({"layoutPage": 2})"),
        inv + "the document has 1 page(s)"},
-      {inline_file(idml::kit::unread_package(), "Stories.idml"), inv + "not built yet: IDML import of TimingSetting elements"},
+      {inline_file(idml::kit::zip({{"mimetype", std::string(idml::k_media_type), idml::kit::Entry::Method::stored},
+                                   {"designmap.xml", "<Doc/>"}}),
+                   "Stories.idml"),
+       inv + "not an IDML package: designmap root is <Doc>"},
       // IDML by content: a name alone reads the bytes as a native package.
       {inline_file(not_a_package, "Other.idml"), format::load(not_a_package).error().message()},
   };

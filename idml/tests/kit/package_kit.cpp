@@ -378,7 +378,7 @@ Bytes threaded_package(std::size_t paragraphs) {
   return package(root, parts);
 }
 
-Bytes unread_package() {
+Bytes left_out_package() {
   xml::El s = spread(0, 1, 0);
   s.push(xml::El::make("TimingSetting").attr("Self", "ts"));
   return package({{"Spreads/Spread_sp0.xml", part_root("Spread", {std::move(s)})},

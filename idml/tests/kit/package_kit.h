@@ -47,9 +47,10 @@ struct Part {
 
 /// One spread with one page and one story, each in its own part.
 [[nodiscard]] Bytes small_package();
-/// `small_package` with a button on the spread: an element the import has no reader for yet, so
-/// that it answers "not built yet".
-[[nodiscard]] Bytes unread_package();
+/// `small_package` with a timing setting on the spread, a child the import makes no item of: it
+/// opens with its story and the report entry "1 TimingSetting element(s) on the spreads were left
+/// out: the import makes no page item of them".
+[[nodiscard]] Bytes left_out_package();
 
 /// Two pages of 300 × 400 pt, each its own spread, with a frame from (36, 36) to (264, 364) on
 /// each, threaded from the first page's to the second's, and one story of `paragraphs` paragraphs

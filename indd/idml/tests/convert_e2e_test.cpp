@@ -259,7 +259,7 @@ TEST(ConvertEndToEnd, InteractiveFileOpensWithoutItsFormObject) {
   ASSERT_TRUE(imported) << imported.error().reason;
   EXPECT_EQ(imported->document.page_count(), 1u);
   EXPECT_EQ((*imported->document.spreads)[0]->items.size(), 1u) << "the frame alone";
-  EXPECT_TRUE(std::ranges::any_of(imported->report, [](const std::string& r) { return r.find("1 button(s)") == 0; }))
+  EXPECT_TRUE(std::ranges::any_of(imported->report, [](const std::string& r) { return r.find("1 Button element(s)") == 0; }))
       << testing::PrintToString(imported->report);
 }
 

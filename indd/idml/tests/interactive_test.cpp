@@ -502,7 +502,7 @@ TEST(InteractiveRoundTrip, FormsAnimationAndExportOptionsOpen) {
   ASSERT_TRUE(imported) << imported.error().reason;
   ASSERT_EQ(imported->document.spreads->size(), 1u);
   EXPECT_EQ((*imported->document.spreads)[0]->items.size(), 1u);
-  EXPECT_NE(std::ranges::find(imported->report, "1 button(s) and multi-state object(s) were left out: the import does not "
+  EXPECT_NE(std::ranges::find(imported->report, "1 Button element(s) on the spreads were left out: the import does not "
                                                 "read form objects, so their states and actions are not in the document"),
             imported->report.end())
       << fmt::format("{}", fmt::join(imported->report, "\n"));
