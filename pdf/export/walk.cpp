@@ -179,6 +179,14 @@ void Exporter::item(surface::Surface& surface, const doc::Item& it, const geom::
       if (!stack.empty()) stack.pop_back();
     }
   } pop_on_exit{item_stack};
+  // An item prepared in inks is its picture, effects and feathering included.
+  if (auto found = options.ink_rasters->find(it.id); found != options.ink_rasters->end()) {
+    if (!pipeline::item_exported(it)) return;
+    surface.push_transform(transform);
+    modules.draw_inks(*this, surface, found->second);
+    surface.pop();
+    return;
+  }
   // 3.
   const auto& feather = it.effects->gradient_feather;
   if (!feather.on || !pipeline::item_exported(it)) {
