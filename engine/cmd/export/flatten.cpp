@@ -515,6 +515,7 @@ InkPass ink_rasters(const doc::Document& doc, compose::cache::Cache& cache, cons
     vt::pdf::InkRaster::Ink ink;
     std::shared_ptr<const doc::Document> doc;
     std::uint8_t plate = 3;
+    bool spot = false;
   };
   std::vector<Plate> plates;
   const auto process = std::make_shared<const doc::Document>(recoloured(doc, set, [&](const color::Swatch* spot, const color::Color& c) {
@@ -533,8 +534,13 @@ InkPass ink_rasters(const doc::Document& doc, compose::cache::Cache& cache, cons
         cmyk ? std::array{cmyk->c, cmyk->m, cmyk->y, cmyk->k} : alternate.to_cmyk_managed(cms::Intent::relative_colorimetric);
     auto only = std::make_shared<const doc::Document>(recoloured(
         doc, set, [spot](const color::Swatch* ink, const color::Color&) { return color::Color::cmyk(0, 0, 0, ink == spot ? 1 : 0); }));
-    plates.push_back({{spot->name, cmyk_bytes(equivalent)}, std::move(only), 3});
+    plates.push_back({{spot->name, cmyk_bytes(equivalent)}, std::move(only), 3, true});
   }
+  // Every spot ink as black: an item none of whose pixels carries a spot ink is not rendered once
+  // per spot ink of the document.
+  const auto any_spot = spots.empty() ? nullptr : std::make_shared<const doc::Document>(recoloured(doc, set, [&](const color::Swatch* ink, const color::Color&) {
+    return color::Color::cmyk(0, 0, 0, own_plate(ink) ? 1 : 0);
+  }));
 
   render::Renderer renderer;
   const double scale = ppi / 72.0;
@@ -542,31 +548,51 @@ InkPass ink_rasters(const doc::Document& doc, compose::cache::Cache& cache, cons
                                                      const geom::Rect& region, PixelSize size) {
     const std::size_t n = std::size_t{size.width} * size.height;
     std::vector<std::uint8_t> alpha;
-    std::vector<std::vector<std::uint8_t>> channels;
-    for (const Plate& p : plates) {
-      const doc::Document one = with_items(*p.doc, spread, doc::ItemList{base::Shared<doc::Item>(item)}, true);
+    // A plate of the item, its ink from the darkness premultiplied by coverage; none when the
+    // render fails.
+    auto plate_of = [&](const doc::Document& recoloured_doc,
+                        std::uint8_t plate) -> std::optional<std::vector<std::uint8_t>> {
+      const doc::Document one = with_items(recoloured_doc, spread, doc::ItemList{base::Shared<doc::Item>(item)}, true);
       render::RenderOptions options = output_options(false);
-      options.plate = p.plate;
+      options.plate = plate;
       const auto raster = render_region(renderer, one, cache, spread, region, scale, size, options);
-      if (!raster || raster->pixels.size() != n * 4) break;
+      if (!raster || raster->pixels.size() != n * 4) return std::nullopt;
       if (alpha.empty()) {
         alpha.resize(n);
         for (std::size_t i = 0; i < n; ++i) alpha[i] = raster->pixels[4 * i + 3];
       }
-      // Plates show ink as darkness, premultiplied by coverage.
       std::vector<std::uint8_t> ink(n);
       for (std::size_t i = 0; i < n; ++i) {
         const unsigned a = alpha[i], g = std::min<unsigned>(raster->pixels[4 * i], a);
         ink[i] = a == 0 ? 0 : static_cast<std::uint8_t>(((a - g) * 255 + a / 2) / a);
       }
-      channels.push_back(std::move(ink));
+      return ink;
+    };
+    auto inked = [](const std::vector<std::uint8_t>& plate) {
+      return std::ranges::any_of(plate, [](std::uint8_t v) { return v != 0; });
+    };
+    bool spotted = false;
+    if (any_spot) {
+      const auto probe = plate_of(*any_spot, 3);
+      if (!probe) return;
+      spotted = inked(*probe);
     }
-    if (channels.size() != plates.size()) return;
+    std::vector<std::vector<std::uint8_t>> channels;
+    for (const Plate& p : plates) {
+      if (p.spot && !spotted) {
+        channels.emplace_back();
+        continue;
+      }
+      auto plate = plate_of(*p.doc, p.plate);
+      if (!plate) return;
+      channels.push_back(std::move(*plate));
+    }
     vt::pdf::InkRaster out;
     std::vector<std::size_t> kept;
     for (std::size_t c = 0; c < channels.size(); ++c) {
-      if (std::ranges::any_of(channels[c], [](std::uint8_t v) { return v != 0; })) kept.push_back(c);
+      if (inked(channels[c])) kept.push_back(c);
     }
+    // An item of no ink at all (paper) still knocks out what is below it.
     if (kept.empty()) kept.push_back(3);
     std::vector<std::uint8_t> samples(n * kept.size());
     for (std::size_t k = 0; k < kept.size(); ++k) {

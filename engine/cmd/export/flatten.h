@@ -108,8 +108,9 @@ struct InkPass {
 /// For print: the items `rasterize_effects` would take, each rendered once per ink at `ppi`, so
 /// that process colours keep their plates and spot colours their own: the four process plates as
 /// the renderer separates them (colours that are no ink converted to the CMYK working space,
-/// spot swatches blanked), each spot swatch's ink as a plate of its own. Inks an item leaves empty
-/// are dropped (an item of no ink keeps black).
+/// spot swatches blanked), each spot swatch's ink as a plate of its own (an item that one render
+/// shows to carry no spot ink at all is not rendered per spot). Inks an item leaves empty are
+/// dropped (an item of no ink keeps black); spot inks past one DeviceN space print as process.
 [[nodiscard]] InkPass ink_rasters(const doc::Document& doc, compose::cache::Cache& cache,
                                   const vt::pdf::ShadowMasks& masks, double ppi = k_effects_ppi);
 /// Placed PDF pages whose items hide layers, as PNG pictures with those layers off; fails with
