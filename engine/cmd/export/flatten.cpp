@@ -550,11 +550,13 @@ InkPass ink_rasters(const doc::Document& doc, compose::cache::Cache& cache, cons
     std::vector<std::uint8_t> alpha;
     // A plate of the item, its ink from the darkness premultiplied by coverage; none when the
     // render fails.
-    auto plate_of = [&](const doc::Document& recoloured_doc,
-                        std::uint8_t plate) -> std::optional<std::vector<std::uint8_t>> {
+    auto plate_of = [&](const doc::Document& recoloured_doc, std::uint8_t plate,
+                        bool spot) -> std::optional<std::vector<std::uint8_t>> {
       const doc::Document one = with_items(recoloured_doc, spread, doc::ItemList{base::Shared<doc::Item>(item)}, true);
       render::RenderOptions options = output_options(false);
       options.plate = plate;
+      // Placed pictures print in process inks: on a spot ink's plate they are paper.
+      options.blank_pictures = spot;
       const auto raster = render_region(renderer, one, cache, spread, region, scale, size, options);
       if (!raster || raster->pixels.size() != n * 4) return std::nullopt;
       if (alpha.empty()) {
@@ -573,7 +575,7 @@ InkPass ink_rasters(const doc::Document& doc, compose::cache::Cache& cache, cons
     };
     bool spotted = false;
     if (any_spot) {
-      const auto probe = plate_of(*any_spot, 3);
+      const auto probe = plate_of(*any_spot, 3, true);
       if (!probe) return;
       spotted = inked(*probe);
     }
@@ -583,7 +585,7 @@ InkPass ink_rasters(const doc::Document& doc, compose::cache::Cache& cache, cons
         channels.emplace_back();
         continue;
       }
-      auto plate = plate_of(*p.doc, p.plate);
+      auto plate = plate_of(*p.doc, p.plate, p.spot);
       if (!plate) return;
       channels.push_back(std::move(*plate));
     }

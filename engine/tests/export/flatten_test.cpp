@@ -469,6 +469,60 @@ TEST(Flatten, SpotInksPastOneDeviceNSpacePrintAsProcess) {
   EXPECT_NEAR((*r.samples)[middle * 2 + 1], 102, 1);
 }
 
+// A picture prints in process inks: inside an item drawn in inks it is paper on the spot plates
+// (covering the spot fill below it), while the item's spot glow keeps its plate.
+TEST(Flatten, PicturesInAnItemInInksLeaveTheSpotPlatesEmpty) {
+  Stage s(1);
+  doc::ItemId frame;
+  s.change([&](doc::Document& d) {
+    color::Swatch gold = color::Swatch::color("Gold", color::Color::cmyk(0, 0.25, 0.9, 0.1));
+    std::get<color::SwatchColor>(gold.value).color_type = color::ColorType::spot;
+    d.swatches_mut().push_back(std::move(gold));
+    render::Rendered black;
+    black.width = black.height = 8;
+    black.pixels.assign(8 * 8 * 4, 0);
+    for (std::size_t i = 3; i < black.pixels.size(); i += 4) black.pixels[i] = 255;
+    doc::Asset a;
+    a.id = doc::AssetId{d.alloc()};
+    a.name = "black.png";
+    a.mime = "image/png";
+    a.pixels = std::array<std::uint32_t, 2>{8, 8};
+    a.bytes = base::Shared<doc::Bytes>(black.to_png());
+    const doc::AssetId asset = d.add_asset(std::move(a));
+    doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
+                                     geom::shapes::rectangle({40, 40, 100, 100}));
+    item.fill.make_mut().swatch = "Gold";
+    item.effects.make_mut().outer_glow.on = true;
+    item.effects.make_mut().outer_glow.color = "Gold";
+    item.effects.make_mut().outer_glow.spread = 100;
+    doc::Graphic g;
+    g.asset = asset;
+    g.size = {8, 8};
+    g.xf = geom::Affine{60.0 / 8, 0, 0, 60.0 / 8, 40, 40};
+    item.content.kind = g;
+    frame = *d.insert_item(doc::SpreadRef::doc_spread(0), std::move(item));
+  });
+  const auto pass = flatten::ink_rasters(s.doc(), s.cache(), {}, 72);
+  ASSERT_TRUE(pass.rasters.contains(frame));
+  const auto& r = pass.rasters.at(frame);
+  auto channel = [&](std::string_view name) {
+    const auto at = std::ranges::find(r.inks, name, &vt::pdf::InkRaster::Ink::name);
+    return at == r.inks.end() ? r.inks.size() : std::size_t(at - r.inks.begin());
+  };
+  const std::size_t gold = channel("Gold"), black = channel("Black");
+  ASSERT_LT(gold, r.inks.size());
+  ASSERT_LT(black, r.inks.size());
+  auto at = [&](double x, double y, std::size_t c) {
+    const auto col = std::size_t((x - r.left) * r.width / (r.right - r.left));
+    const auto row = std::size_t((y - r.top) * r.height / (r.bottom - r.top));
+    return int((*r.samples)[(row * r.width + col) * r.inks.size() + c]);
+  };
+  EXPECT_EQ(at(70, 70, gold), 0);
+  EXPECT_GT(at(70, 70, black), 200);
+  EXPECT_NEAR(at(37, 70, gold), 255, 2);
+  EXPECT_EQ(at(37, 70, black), 0);
+}
+
 TEST(Flatten, ItemsTooLargeToRasteriseAreLeftAndSaid) {
   Stage s(1);
   // 6,000 × 12,000 pt: 60 million pixels only at 72 ppi and below, never at the effects' 300.
