@@ -587,6 +587,8 @@ InkPass ink_rasters(const doc::Document& doc, compose::cache::Cache& cache, cons
       }
       auto plate = plate_of(*p.doc, p.plate, p.spot);
       if (!plate) return;
+      // Only the inks the item uses are kept while the others are rendered.
+      if (!inked(*plate)) plate->clear();
       channels.push_back(std::move(*plate));
     }
     vt::pdf::InkRaster out;
