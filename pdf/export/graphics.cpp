@@ -450,7 +450,8 @@ void Exporter::draw_inks(surface::Surface& surface, const InkRaster& raster) {
   for (const auto& ink : raster.inks) colorants.push_back({ink.name, ink.cmyk});
   auto space = surface::device_n(std::move(colorants));
   if (!space) return;
-  auto object = surface::space_of(output, surface::DeviceN{*space, std::vector<std::uint8_t>(raster.inks.size())});
+  auto object =
+      surface::space_of(output, surface::DeviceN{*space, std::vector<std::uint8_t>(raster.inks.size())});
   if (!object) return;
   auto image = write::image_in_space(output.writer(), object->first, object->second, int(raster.inks.size()),
                                      raster.width, raster.height, *raster.samples, *raster.alpha);

@@ -96,7 +96,8 @@ using Selection = std::function<bool(const doc::Document&, const doc::Item&)>;
 /// `rasterize_where` at 300 ppi keeping wraps, for items with effects the writer cannot draw that
 /// are not hidden, not threaded and have neither a prepared mask nor a raster in inks.
 [[nodiscard]] PassResult rasterize_effects(const doc::Document& doc, compose::cache::Cache& cache,
-                                           const vt::pdf::ShadowMasks& masks, const vt::pdf::InkRasters& inked = {});
+                                           const vt::pdf::ShadowMasks& masks,
+                                           const vt::pdf::InkRasters& inked = {});
 
 /// The resolution of rasters of items with their effects.
 inline constexpr double k_effects_ppi = 300;

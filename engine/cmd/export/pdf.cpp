@@ -137,7 +137,8 @@ std::expected<Prepared, EngineError> prepare(const doc::Document& doc, compose::
   // picture in the item's own inks.
   vt::pdf::InkRasters inked;
   if (vt::pdf::pipeline::print_color(doc, options)) {
-    if (standard != vt::pdf::Standard::pdf_x1a) masks = flatten::shadow_masks(out.doc, cache, flatten::k_effects_ppi);
+    if (standard != vt::pdf::Standard::pdf_x1a)
+      masks = flatten::shadow_masks(out.doc, cache, flatten::k_effects_ppi);
     auto pass = flatten::ink_rasters(out.doc, cache, masks);
     inked = std::move(pass.rasters);
     out.effects += inked.size();

@@ -1,7 +1,8 @@
 // Print exports of items with soft effects, read back as plates: the program's own separations of
-// the written file, and Ghostscript's. A process item must leave the other process plates empty and
-// a spot item must stay on its spot plate, whichever effect it carries; PDF/X-4 (live
-// transparency) and PDF/X-1a (flattened) must print the same plates.
+// the written file, and Ghostscript's. A process item must leave the other process plates empty
+// and a spot item must stay on its spot plate, whichever effect it carries; PDF/X-4 (live
+// transparency) and PDF/X-1a (flattened) must print the same plates, and every file passes qpdf's
+// and Ghostscript's strict reading.
 
 #include <algorithm>
 #include <functional>
@@ -56,6 +57,8 @@ std::vector<std::uint8_t> exported(Stage& s, vt::pdf::Standard standard) {
   auto report = cmd::export_::pdf::print_pdf(s.doc(), s.cache(), options, std::nullopt);
   EXPECT_TRUE(report) << (report ? "" : report.error().text());
   if (!report) return {};
+  const std::string_view bytes(reinterpret_cast<const char*>(report->pdf.data()), report->pdf.size());
+  EXPECT_EQ(export_kit::field_check(bytes), "");
   // The standard's own checks find nothing to say of the pictures in inks; PDF/X-1a tells what
   // its flattening did.
   for (const std::string& w : report->warnings)
@@ -75,25 +78,39 @@ struct Case {
 // 100 × 100 pt frames in the middle of a 300 × 400 pt page: "Gold" is a spot ink, "Cyan 100" process
 // cyan. Shadows, the bevel's shade and the satin are [Black]; highlights and inner glows [Paper].
 const Case k_cases[] = {
-    {"cyan frame with a drop shadow", "Cyan 100", [](doc::Effects& e) { e.drop_shadow.on = true; }, {"Cyan", "Black"}},
-    {"spot frame with a drop shadow", "Gold", [](doc::Effects& e) { e.drop_shadow.on = true; }, {"Gold", "Black"}},
-    {"spot frame with a glow of its ink", "Gold",
+    {"cyan frame with a drop shadow",
+     "Cyan 100",
+     [](doc::Effects& e) { e.drop_shadow.on = true; },
+     {"Cyan", "Black"}},
+    {"spot frame with a drop shadow",
+     "Gold",
+     [](doc::Effects& e) { e.drop_shadow.on = true; },
+     {"Gold", "Black"}},
+    {"spot frame with a glow of its ink",
+     "Gold",
      [](doc::Effects& e) {
        e.outer_glow.on = true;
        e.outer_glow.color = "Gold";
        e.outer_glow.size = 12;
      },
      {"Gold"}},
-    {"cyan frame with a black glow", "Cyan 100", [](doc::Effects& e) { e.outer_glow.on = true; }, {"Cyan", "Black"}},
+    {"cyan frame with a black glow",
+     "Cyan 100",
+     [](doc::Effects& e) { e.outer_glow.on = true; },
+     {"Cyan", "Black"}},
     {"spot frame with a feather", "Gold", [](doc::Effects& e) { e.feather = 10; }, {"Gold"}},
-    {"spot frame with a directional feather", "Gold",
+    {"spot frame with a directional feather",
+     "Gold",
      [](doc::Effects& e) {
        e.directional_feather.on = true;
        e.directional_feather.widths = {0, 15, 0, 15};
      },
      {"Gold"}},
     {"spot frame with an inner glow", "Gold", [](doc::Effects& e) { e.inner_glow.on = true; }, {"Gold"}},
-    {"spot frame with an inner shadow", "Gold", [](doc::Effects& e) { e.inner_shadow.on = true; }, {"Gold", "Black"}},
+    {"spot frame with an inner shadow",
+     "Gold",
+     [](doc::Effects& e) { e.inner_shadow.on = true; },
+     {"Gold", "Black"}},
     {"spot frame with a bevel", "Gold", [](doc::Effects& e) { e.bevel.on = true; }, {"Gold", "Black"}},
     {"spot frame with a satin", "Gold", [](doc::Effects& e) { e.satin.on = true; }, {"Gold", "Black"}, false},
 };

@@ -312,12 +312,13 @@ TEST(Flatten, DropShadowIsAMaskForPrintAndAPictureOnScreen) {
     bool masked;
     std::string picture;  // the name of the shadowed item's picture, "{}" its id
   };
-  for (const Case& c : {Case{"x1a", false, 72, 72, true, ""}, Case{"x1a", false, std::nullopt, 300, true, ""},
-                        Case{"x1a", true, std::nullopt, 300, true, ""}, Case{"x4", false, std::nullopt, 300, true, ""},
-                        Case{"x4", true, std::nullopt, 300, true, ""}, Case{"none", false, std::nullopt, 300, true, ""},
-                        Case{"x4", false, 150, 300, false, "flattened"},
-                        Case{"none", true, std::nullopt, 300, false, "effects"},
-                        Case{"a2b", false, std::nullopt, 300, false, "effects"}}) {
+  for (const Case& c :
+       {Case{"x1a", false, 72, 72, true, ""}, Case{"x1a", false, std::nullopt, 300, true, ""},
+        Case{"x1a", true, std::nullopt, 300, true, ""}, Case{"x4", false, std::nullopt, 300, true, ""},
+        Case{"x4", true, std::nullopt, 300, true, ""}, Case{"none", false, std::nullopt, 300, true, ""},
+        Case{"x4", false, 150, 300, false, "flattened"},
+        Case{"none", true, std::nullopt, 300, false, "effects"},
+        Case{"a2b", false, std::nullopt, 300, false, "effects"}}) {
     SCOPED_TRACE(c.standard + (c.rgb ? " rgb" : " cmyk"));
     const doc::Document& input = c.rgb ? screen : print;
     const auto options = pdf::options(Value{{"standard", c.standard}}, 1).value();
@@ -375,13 +376,15 @@ TEST(Flatten, SoftEffectsForPrintArePicturesInTheItemsInks) {
   };
   const doc::ItemId gold = s.rect(0, {20, 20, 80, 80}, glowing("Gold", "Gold"));
   const doc::ItemId cyan = s.rect(0, {120, 20, 180, 80}, glowing("Cyan 100", "[Black]"));
-  const doc::ItemId shadowed = s.rect(0, {20, 200, 80, 260}, [](doc::Item& i) { i.effects.make_mut().drop_shadow.on = true; });
+  const doc::ItemId shadowed =
+      s.rect(0, {20, 200, 80, 260}, [](doc::Item& i) { i.effects.make_mut().drop_shadow.on = true; });
   // The ink of a channel at a spread point: the frame's middle and a point of the glow 3 pt
   // outside its left edge.
   auto at = [](const vt::pdf::InkRaster& r, double x, double y, std::size_t channel) {
     const auto col = std::size_t((x - r.left) * r.width / (r.right - r.left));
     const auto row = std::size_t((y - r.top) * r.height / (r.bottom - r.top));
-    return std::pair<int, int>{(*r.samples)[(row * r.width + col) * r.inks.size() + channel], (*r.alpha)[row * r.width + col]};
+    return std::pair<int, int>{(*r.samples)[(row * r.width + col) * r.inks.size() + channel],
+                               (*r.alpha)[row * r.width + col]};
   };
   struct Case {
     const char* name;
@@ -393,12 +396,26 @@ TEST(Flatten, SoftEffectsForPrintArePicturesInTheItemsInks) {
   const Case cases[] = {
       {"a spot glowing in its ink", {}, gold, {"Gold"}, {255}, {255}},
       {"process cyan glowing black", {}, cyan, {"Cyan", "Black"}, {255, 0}, {0, 255}},
-      {"the spot printed as process", [](doc::Document& d) { d.inks.to_process = {"Gold"}; }, gold,
-       {"Magenta", "Yellow", "Black"}, {64, 230, 26}, {64, 230, 26}},
-      {"every spot printed as process", [](doc::Document& d) { d.inks.all_to_process = true; }, gold,
-       {"Magenta", "Yellow", "Black"}, {64, 230, 26}, {64, 230, 26}},
-      {"the spot output as another", [](doc::Document& d) { d.inks.aliases = {{"Gold", "Teal"}}; }, gold, {"Teal"},
-       {255}, {255}},
+      {"the spot printed as process",
+       [](doc::Document& d) { d.inks.to_process = {"Gold"}; },
+       gold,
+       {"Magenta", "Yellow", "Black"},
+       {64, 230, 26},
+       {64, 230, 26}},
+      {"every spot printed as process",
+       [](doc::Document& d) { d.inks.all_to_process = true; },
+       gold,
+       {"Magenta", "Yellow", "Black"},
+       {64, 230, 26},
+       {64, 230, 26}},
+      {"the spot output as another",
+       [](doc::Document& d) {
+         d.inks.aliases = {{"Gold", "Teal"}};
+       },
+       gold,
+       {"Teal"},
+       {255},
+       {255}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
