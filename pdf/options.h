@@ -2,6 +2,7 @@
 // The shared values of one PDF export: its options, the PDF standard, page ranges, the export's
 // error and its result. Nothing here touches the writer beyond converting its error.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -61,6 +62,23 @@ struct ShadowMask {
 };
 using ShadowMasks = std::map<doc::ItemId, ShadowMask>;
 
+/// An item with its soft effects rendered in printing inks, drawn in the item's place: one
+/// channel per ink (process inks first, then spots), 0 no ink … 255 full ink, interleaved pixel by
+/// pixel, and the coverage of each pixel, over `rect` (left, top, right, bottom in spread points).
+struct InkRaster {
+  struct Ink {
+    std::string name;
+    /// The ink's CMYK equivalent at full tint, 0…255.
+    std::array<std::uint8_t, 4> cmyk{};
+    friend bool operator==(const Ink&, const Ink&) = default;
+  };
+  std::vector<Ink> inks;
+  std::shared_ptr<const std::vector<std::uint8_t>> samples, alpha;
+  double left = 0, top = 0, right = 0, bottom = 0;
+  std::uint32_t width = 0, height = 0;
+};
+using InkRasters = std::map<doc::ItemId, InkRaster>;
+
 struct PdfOptions {
   /// 0-based page indices in the order to export; none exports every page.
   std::optional<std::vector<std::uint32_t>> pages;
@@ -76,6 +94,7 @@ struct PdfOptions {
   bool tagged = false;
   bool media = false;
   std::shared_ptr<const ShadowMasks> shadow_masks = std::make_shared<const ShadowMasks>();
+  std::shared_ptr<const InkRasters> ink_rasters = std::make_shared<const InkRasters>();
   float flatten_ppi = 300;
 };
 

@@ -233,6 +233,16 @@ SharedPixmap mip(const Buffer& data, std::uint32_t page, double width, double sc
 
 namespace {
 
+/// The pixmap as paper on a plate: white, premultiplied by its own coverage.
+std::shared_ptr<const PremulImage> no_ink(const PremulImage& source) {
+  auto out = std::make_shared<PremulImage>(source);
+  for (std::size_t i = 0; i + 3 < out->rgba.size(); i += 4) {
+    const std::uint8_t a = out->rgba[i + 3];
+    out->rgba[i] = out->rgba[i + 1] = out->rgba[i + 2] = a;
+  }
+  return out;
+}
+
 void fill_screen_rect(RasterContext& rc, const Affine& to_device, const Rect& r, std::uint32_t rgb) {
   rc.set_transform(to_device);
   rc.set_paint(SolidPaint{screen_color(rgb, 255)});
@@ -289,7 +299,9 @@ void draw_graphic_unclipped(Renderer&, RasterContext& rc, const DrawCx& cx, cons
   };
   if (auto coloured = colorized(*cx.doc, graphic.fill, bytes, pixmap, display)) {
     pixmap = std::move(coloured);
-  } else if (const auto plate = cells::plate()) {
+  } else if (const auto plate = cells::plate(); plate && cx.options->blank_pictures) {
+    pixmap = no_ink(*pixmap);
+  } else if (plate) {
     pixmap = plate_pixmap(pixmap, *plate);
   }
   if (!pixmap) return;

@@ -39,6 +39,9 @@ struct RenderOptions {
   std::vector<std::pair<doc::SpreadRef, geom::Rect>> grid_areas;
   double greek_below = 0;
   std::optional<std::uint8_t> plate;
+  /// On a plate, placed pictures show no ink and stay as opaque as they are: the plate of an ink
+  /// that no picture holds.
+  bool blank_pictures = false;
   /// Straight RGBA bytes the whole pixmap is first filled with.
   std::optional<std::array<std::uint8_t, 4>> background;
   bool paper = true;

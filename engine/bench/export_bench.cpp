@@ -9,8 +9,11 @@
 
 #include <memory>
 
+#include <fmt/format.h>
+
 #include "base/json.h"
 #include "base/tests/alloc_counts.h"
+#include "color/swatch.h"
 #include "compose/bench/book.h"
 #include "compose/cache.h"
 #include "doc/item.h"
@@ -119,6 +122,30 @@ void BM_RasterizeEffects200At300(benchmark::State& state) {
   state.counters["region_raster_bytes"] = px * px * 4;
 }
 BENCHMARK(BM_RasterizeEffects200At300)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same squares for print, in inks: four process plates each, and with spot swatches in the
+// document one more render that finds the squares carry none of them.
+void BM_InkRasters200At300(benchmark::State& state) {
+  static ShadowPage page;
+  doc::Document d = *page.session.active()->doc;
+  for (std::int64_t k = 0; k < state.range(0); ++k) {
+    color::Swatch spot = color::Swatch::color(fmt::format("Spot {}", k), color::Color::cmyk(0, 0.5f, 1, 0));
+    std::get<color::SwatchColor>(spot.value).color_type = color::ColorType::spot;
+    d.swatches_mut().push_back(std::move(spot));
+  }
+  std::uint64_t count = 0;
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    const test_tools::AllocPeak heap;
+    auto pass = cmd::export_::flatten::ink_rasters(d, page.cache(), {});
+    peak = std::max(peak, heap.peak());
+    count = pass.rasters.size();
+    benchmark::DoNotOptimize(pass);
+  }
+  state.counters["rasterised"] = double(count);
+  state.counters["peak_heap_bytes"] = double(peak);
+}
+BENCHMARK(BM_InkRasters200At300)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RenderPageAt300(benchmark::State& state) {
   static ShadowPage page;

@@ -42,6 +42,9 @@ void Drawing::draw_coverage(Exporter& ex, surface::Surface& s, const ShadowMask&
                             const surface::Color& color) const {
   ex.draw_coverage(s, mask, color);
 }
+void Drawing::draw_inks(Exporter& ex, surface::Surface& s, const InkRaster& raster) const {
+  ex.draw_inks(s, raster);
+}
 bool Drawing::frame_text(Exporter& ex, surface::Surface& s, const compose::ComposedStory& story,
                          const compose::FrameText& frame, std::string_view story_text, const geom::Affine& transform,
                          ShownOn shown) const {

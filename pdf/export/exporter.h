@@ -91,6 +91,8 @@ struct Drawing {
   /// A prepared shadow mask in `color`, in the space of the item's parent.
   virtual void draw_coverage(Exporter&, surface::Surface&, const ShadowMask& mask,
                              const surface::Color& color) const;
+  /// An item prepared in inks, in the space of the item's parent.
+  virtual void draw_inks(Exporter&, surface::Surface&, const InkRaster& raster) const;
   /// A text frame's composed text; true when it drew the frame's anchored objects.
   virtual bool frame_text(Exporter&, surface::Surface&, const compose::ComposedStory& story,
                           const compose::FrameText& frame, std::string_view story_text,
@@ -217,6 +219,9 @@ class Exporter {
   [[nodiscard]] std::expected<std::vector<std::uint8_t>, PdfError> finish_file(write::Writer&& writer) const;
   /// A prepared shadow mask drawn in `color`.
   void draw_coverage(surface::Surface& surface, const ShadowMask& mask, const surface::Color& color);
+  /// An item prepared in inks as one image of a DeviceN space of its inks, its coverage the
+  /// image's soft mask; nothing when the raster's sizes disagree or the inks make no space.
+  void draw_inks(surface::Surface& surface, const InkRaster& raster);
 
   // [SECTION] Printer's marks (marks.cpp)
   /// The sheet's crop and bleed marks and page information, as the options ask; `title` is the

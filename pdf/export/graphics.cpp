@@ -439,4 +439,24 @@ void Exporter::draw_coverage(surface::Surface& surface, const ShadowMask& mask, 
   surface.pop();
 }
 
+void Exporter::draw_inks(surface::Surface& surface, const InkRaster& raster) {
+  const geom::Rect r{raster.left, raster.top, raster.right, raster.bottom};
+  const double w = std::fmax(r.x1 - r.x0, kMinSide), h = std::fmax(r.y1 - r.y0, kMinSide);
+  const std::uint64_t area = std::uint64_t(raster.width) * raster.height;
+  if (area == 0 || !raster.samples || !raster.alpha || raster.alpha->size() != area ||
+      raster.samples->size() != area * raster.inks.size())
+    return;
+  std::vector<surface::Colorant> colorants;
+  for (const auto& ink : raster.inks) colorants.push_back({ink.name, ink.cmyk});
+  auto space = surface::device_n(std::move(colorants));
+  if (!space) return;
+  auto object =
+      surface::space_of(output, surface::DeviceN{*space, std::vector<std::uint8_t>(raster.inks.size())});
+  if (!object) return;
+  auto image = write::image_in_space(output.writer(), object->first, object->second, int(raster.inks.size()),
+                                     raster.width, raster.height, *raster.samples, *raster.alpha);
+  if (!image) return;
+  surface.draw_xobject((*image)->xobject, geom::Affine::translate({r.x0, r.y0}) * image_at(w, h));
+}
+
 }  // namespace vt::pdf

@@ -137,7 +137,9 @@ void Exporter::spread(surface::Surface& surface, std::size_t index) {
       // leave an empty element, and a story would take its place from a frame not on the sheet.
       if (walk::culled(it, geom::Affine::identity(), sheet_bleed)) continue;
       const bool artifact = it.extras->export_options->artifact;
-      const bool figure = !it.extras->alt_text.empty() || it.graphic() != nullptr;
+      // An item prepared in inks is a picture of itself.
+      const bool figure =
+          !it.extras->alt_text.empty() || it.graphic() != nullptr || options.ink_rasters->contains(it.id);
       const bool content = !artifact && (figure || it.is_text_frame() || it.has_nested_items());
       if (!content) {
         surface.begin_marked(surface::Tag::artifact);
@@ -179,6 +181,14 @@ void Exporter::item(surface::Surface& surface, const doc::Item& it, const geom::
       if (!stack.empty()) stack.pop_back();
     }
   } pop_on_exit{item_stack};
+  // An item prepared in inks is its picture, effects and feathering included.
+  if (auto found = options.ink_rasters->find(it.id); found != options.ink_rasters->end()) {
+    if (!pipeline::item_exported(it)) return;
+    surface.push_transform(transform);
+    modules.draw_inks(*this, surface, found->second);
+    surface.pop();
+    return;
+  }
   // 3.
   const auto& feather = it.effects->gradient_feather;
   if (!feather.on || !pipeline::item_exported(it)) {

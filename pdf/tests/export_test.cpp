@@ -137,6 +137,48 @@ TEST(Tagging, FiguresInReadingOrderAndTheCulledFigureLeavesNone) {
   EXPECT_NE(qdf.find("/StructParents 0"), std::string::npos);
 }
 
+// An item prepared in inks is drawn as its picture alone, one image in a DeviceN space of its
+// inks with its coverage as the soft mask, and is tagged as a figure (a plain frame would be an
+// artifact), with its alternative text when it has one.
+TEST(Tagging, AnItemPreparedInInksIsOneDeviceNPictureAndAFigure) {
+  for (const std::string alt : {"", "A gold star"}) {
+    SCOPED_TRACE(alt);
+    auto item = rect(1, {100, 100, 200, 200});
+    item.extras.make_mut().alt_text = alt;
+    const doc::ItemId id = item.id;
+    auto d = document(1, {item});
+    InkRaster raster;
+    raster.inks = {{"Gold", {0, 64, 230, 26}}, {"Black", {0, 0, 0, 255}}};
+    raster.left = 90, raster.top = 90, raster.right = 210, raster.bottom = 210;
+    raster.width = 4, raster.height = 2;
+    raster.samples = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>(16, 200));
+    std::vector<std::uint8_t> alpha(8, 255);
+    alpha[0] = 0;
+    raster.alpha = std::make_shared<const std::vector<std::uint8_t>>(alpha);
+    Recording modules;
+    PdfOptions o;
+    o.standard = Standard::pdf_x4;
+    o.tagged = true;
+    o.ink_rasters = std::make_shared<const InkRasters>(InkRasters{{id, raster}});
+    auto e = run(d, o, modules);
+    ASSERT_TRUE(e.report) << e.report.error().text();
+    EXPECT_TRUE(test_pdf::qpdf_check(e.pdf()));
+    const std::string qdf = test_pdf::qpdf(e.pdf(), "--qdf --object-streams=disable");
+    EXPECT_EQ(count(qdf, "/Subtype /Image"), 2U) << "the picture and its soft mask";
+    EXPECT_EQ(count(qdf, "/SMask"), 1U);
+    EXPECT_EQ(count(qdf, "/DeviceN"), 1U);
+    EXPECT_EQ(count(qdf, "/Gold"), 1U);
+    // Only the picture is painted: the item's own black fill is not drawn beside it.
+    const std::string drawn = trace(e.pdf());
+    EXPECT_EQ(count(drawn, "<fill_image"), 1U) << drawn;
+    EXPECT_EQ(count(drawn, "<fill_path"), 0U) << drawn;
+    test_pdf::TempFile file(e.pdf());
+    const auto tree = test_tools::command_output(fmt::format("pdfinfo -struct {} 2>&1", file.path()));
+    EXPECT_EQ(elements(tree), (std::vector<std::string>{"Document", "Figure"})) << tree;
+    EXPECT_EQ(qdf.find("/Alt (A gold star)") != std::string::npos, !alt.empty());
+  }
+}
+
 TEST(Tagging, ElementOfExportTag) {
   struct Case {
     const char* tag;

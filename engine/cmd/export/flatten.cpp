@@ -14,6 +14,8 @@
 #include "doc/parents.h"
 #include "doc/story.h"
 #include "geom/shapes.h"
+#include "pdf/export/surface.h"
+#include "prepress/inks.h"
 #include "render/raster_png.h"
 #include "render/renderer.h"
 
@@ -353,16 +355,43 @@ PassResult flatten(const doc::Document& doc, compose::cache::Cache& cache, doubl
 
 namespace {
 
-PassResult rasterize_at(const doc::Document& doc, compose::cache::Cache& cache, bool keep_wrap,
-                        const Selection& select, double ppi, images::codec::PngEffort effort) {
-  PassResult result;
-  // 1.
-  std::vector<std::pair<std::size_t, doc::ItemId>> found;
+using Found = std::vector<std::pair<std::size_t, doc::ItemId>>;
+
+/// The top-level items that are not hidden and that `select` takes, spread by spread, bottom to top.
+Found selected(const doc::Document& doc, const Selection& select) {
+  Found found;
   for (std::size_t s = 0; s < doc.spreads->size(); ++s) {
     for (const auto& item : (*doc.spreads)[s]->items) {
       if (!item->hidden && select(doc, *item)) found.emplace_back(s, item->id);
     }
   }
+  return found;
+}
+
+/// Calls `f(spread, item, region, size)` for each found item still in `doc`, its region 2 points
+/// around its effects and stroke at `ppi`; an item over the budget goes into `too_large` instead.
+template <class F>
+void each_region(const doc::Document& doc, const Found& found, double ppi, std::set<doc::ItemId>& too_large,
+                 F&& f) {
+  const double scale = ppi / 72.0;
+  for (const auto& [spread, id] : found) {
+    const doc::Item* item = doc.item(id);
+    if (!item) continue;
+    const geom::Rect region = region_of(*item, 2);
+    const auto size = pixel_size(region, scale, k_item_budget);
+    if (!size) {
+      too_large.insert(id);
+      continue;
+    }
+    f(spread, *item, region, *size);
+  }
+}
+
+PassResult rasterize_at(const doc::Document& doc, compose::cache::Cache& cache, bool keep_wrap,
+                        const Selection& select, double ppi, images::codec::PngEffort effort) {
+  PassResult result;
+  // 1.
+  const Found found = selected(doc, select);
   if (found.empty()) return result;
   // 2.
   result.doc = doc;
@@ -370,29 +399,23 @@ PassResult rasterize_at(const doc::Document& doc, compose::cache::Cache& cache, 
   render::Renderer renderer;
   const double scale = ppi / 72.0;
   // 3.
-  for (const auto& [spread, id] : found) {
-    const doc::Item* item = doc.item(id);
-    if (!item) continue;
-    const geom::Rect region = region_of(*item, 2);
-    const auto size = pixel_size(region, scale, k_item_budget);
-    if (!size) {
-      result.too_large.insert(id);
-      continue;
-    }
-    const doc::Document one = with_items(doc, spread, doc::ItemList{base::Shared<doc::Item>(*item)}, true);
-    auto raster = render_region(renderer, one, cache, spread, region, scale, *size, output_options(false));
-    if (!raster) continue;
-    std::vector<std::uint8_t> png = render::to_png(*raster, effort);
-    if (png.empty()) continue;
-    doc::Item picture = raster_item(
-        copy, region, *size, std::move(png), [id = id](doc::AssetId) { return fmt::format("effects-{}.png", id.value); },
-        item->layer);
-    picture.extras.make_mut().alt_text = item->extras->alt_text;
-    picture.extras.make_mut().export_options = item->extras->export_options;
-    std::optional<doc::Item> stand_in;
-    if (keep_wrap && has_wrap(*item, 0)) stand_in = wrap_stand_in(*item, 0);
-    if (replace(copy, spread, id, std::move(picture), std::move(stand_in))) ++result.count;
-  }
+  each_region(
+      doc, found, ppi, result.too_large,
+      [&](std::size_t spread, const doc::Item& item, const geom::Rect& region, PixelSize size) {
+        const doc::Document one = with_items(doc, spread, doc::ItemList{base::Shared<doc::Item>(item)}, true);
+        auto raster = render_region(renderer, one, cache, spread, region, scale, size, output_options(false));
+        if (!raster) return;
+        std::vector<std::uint8_t> png = render::to_png(*raster, effort);
+        if (png.empty()) return;
+        doc::Item picture = raster_item(
+            copy, region, size, std::move(png),
+            [id = item.id](doc::AssetId) { return fmt::format("effects-{}.png", id.value); }, item.layer);
+        picture.extras.make_mut().alt_text = item.extras->alt_text;
+        picture.extras.make_mut().export_options = item.extras->export_options;
+        std::optional<doc::Item> stand_in;
+        if (keep_wrap && has_wrap(item, 0)) stand_in = wrap_stand_in(item, 0);
+        if (replace(copy, spread, item.id, std::move(picture), std::move(stand_in))) ++result.count;
+      });
   // 4.
   return result;
 }
@@ -405,13 +428,206 @@ PassResult rasterize_where(const doc::Document& doc, compose::cache::Cache& cach
   return rasterize_at(doc, cache, keep_wrap, select, ppi, images::codec::PngEffort::small);
 }
 
-PassResult rasterize_effects(const doc::Document& doc, compose::cache::Cache& cache, const vt::pdf::ShadowMasks& masks) {
+namespace {
+
+/// Items whose effects the writer cannot draw and that nothing was prepared for.
+bool effects_selected(const doc::Document& doc, const doc::Item& item, const vt::pdf::ShadowMasks& masks,
+                      const vt::pdf::InkRasters& inked) {
+  return !item.hidden && raster_effects(item) && !threaded(doc, item) && !masks.contains(item.id) &&
+         !inked.contains(item.id);
+}
+
+/// The spot swatch whose ink `swatch` prints as, through the document's ink aliases; none for
+/// everything that prints in process inks (process colours, spots printed as process, spots
+/// named after PDF's colorants of every plate or of none).
+const color::Swatch* spot_of(const doc::Document& doc, const prepress::InkSet& set,
+                             const color::Swatch& swatch) {
+  const auto* c = std::get_if<color::SwatchColor>(&swatch.value);
+  if (!c || c->color_type != color::ColorType::spot) return nullptr;
+  const auto out = prepress::inks::spot_output(doc, set, swatch.name);
+  const color::Swatch* used = &swatch;
+  if (const color::Swatch* other = doc.swatch(out.name); other && prepress::inks::is_spot(*other))
+    used = other;
+  if (out.to_process || vt::pdf::surface::reserved_colorant(used->name) ||
+      !std::holds_alternative<color::SwatchColor>(used->value))
+    return nullptr;
+  return used;
+}
+
+/// A copy of the document whose colour swatches (and gradient stops taken from swatches) are
+/// `recolour` of the spot swatch of `doc` they print as (none for process colours) and their colour.
+doc::Document recoloured(
+    const doc::Document& doc, const prepress::InkSet& set,
+    const std::function<color::Color(const color::Swatch*, const color::Color&)>& recolour) {
+  std::vector<color::Swatch> swatches(doc.swatches->begin(), doc.swatches->end());
+  for (std::size_t i = 0; i < swatches.size(); ++i) {
+    color::Swatch& s = swatches[i];
+    if (auto* c = std::get_if<color::SwatchColor>(&s.value)) {
+      // The ink is the input document's swatch, so that callers may compare it by address.
+      c->color = recolour(spot_of(doc, set, (*doc.swatches)[i]), c->color);
+      c->color_type = color::ColorType::process;
+    } else if (auto* g = std::get_if<color::SwatchGradient>(&s.value)) {
+      for (color::GradientStop& stop : g->gradient.stops) {
+        const color::Swatch* from = stop.swatch ? doc.swatch(*stop.swatch) : nullptr;
+        stop.color = recolour(from ? spot_of(doc, set, *from) : nullptr, stop.color);
+      }
+    }
+  }
+  doc::Document out = doc;
+  out.swatches_mut() = std::move(swatches);
+  return out;
+}
+
+/// An ink's CMYK equivalent at full tint, 0…255.
+std::array<std::uint8_t, 4> cmyk_bytes(const std::array<float, 4>& v) {
+  std::array<std::uint8_t, 4> out{};
+  for (std::size_t i = 0; i < 4; ++i)
+    out[i] = static_cast<std::uint8_t>(
+        std::lround(std::clamp(std::isfinite(v[i]) ? v[i] : 0.0f, 0.0f, 1.0f) * 255));
+  return out;
+}
+
+}  // namespace
+
+PassResult rasterize_effects(const doc::Document& doc, compose::cache::Cache& cache,
+                             const vt::pdf::ShadowMasks& masks, const vt::pdf::InkRasters& inked) {
   return rasterize_at(
       doc, cache, true,
-      [&masks](const doc::Document& d, const doc::Item& item) {
-        return !item.hidden && raster_effects(item) && !threaded(d, item) && !masks.contains(item.id);
-      },
-      300, k_pass_png);
+      [&](const doc::Document& d, const doc::Item& item) { return effects_selected(d, item, masks, inked); },
+      k_effects_ppi, k_pass_png);
+}
+
+InkPass ink_rasters(const doc::Document& doc, compose::cache::Cache& cache, const vt::pdf::ShadowMasks& masks,
+                    double ppi) {
+  InkPass result;
+  const vt::pdf::InkRasters none;
+  const Found found = selected(doc, [&](const doc::Document& d, const doc::Item& item) {
+    return effects_selected(d, item, masks, none);
+  });
+  if (found.empty()) return result;
+  const prepress::InkSet set = prepress::inks::ink_set(doc);
+
+  // One render per ink: the process plates of a document in which the spot inks are no ink, and
+  // for each spot ink the black plate of one in which that ink is black and everything else no
+  // ink. Spot inks past what one DeviceN space holds print as process.
+  std::vector<const color::Swatch*> spots;
+  for (const color::Swatch& s : *doc.swatches) {
+    const color::Swatch* spot = spot_of(doc, set, s);
+    if (!spot || std::ranges::find(spots, spot) != spots.end()) continue;
+    if (4 + spots.size() >= vt::pdf::surface::kMaxColorants) break;
+    spots.push_back(spot);
+  }
+  auto own_plate = [&](const color::Swatch* spot) {
+    return spot && std::ranges::find(spots, spot) != spots.end();
+  };
+  struct Plate {
+    vt::pdf::InkRaster::Ink ink;
+    std::shared_ptr<const doc::Document> doc;
+    std::uint8_t plate = 3;
+    bool spot = false;
+  };
+  std::vector<Plate> plates;
+  const auto process = std::make_shared<const doc::Document>(
+      recoloured(doc, set, [&](const color::Swatch* spot, const color::Color& c) {
+        return own_plate(spot) ? color::Color::cmyk(0, 0, 0, 0) : c;
+      }));
+  static constexpr std::string_view k_process[] = {"Cyan", "Magenta", "Yellow", "Black"};
+  for (std::uint8_t k = 0; k < 4; ++k) {
+    std::array<std::uint8_t, 4> unit{};
+    unit[k] = 255;
+    plates.push_back({{std::string(k_process[k]), unit}, process, k});
+  }
+  for (const color::Swatch* spot : spots) {
+    const color::Color& alternate = std::get<color::SwatchColor>(spot->value).color;
+    const auto* cmyk = std::get_if<color::Color::Cmyk>(&alternate.value);
+    const std::array<float, 4> equivalent =
+        cmyk ? std::array{cmyk->c, cmyk->m, cmyk->y, cmyk->k}
+             : alternate.to_cmyk_managed(cms::Intent::relative_colorimetric);
+    auto only = std::make_shared<const doc::Document>(
+        recoloured(doc, set, [spot](const color::Swatch* ink, const color::Color&) {
+          return color::Color::cmyk(0, 0, 0, ink == spot ? 1 : 0);
+        }));
+    plates.push_back({{spot->name, cmyk_bytes(equivalent)}, std::move(only), 3, true});
+  }
+  // Every spot ink as black: an item none of whose pixels carries a spot ink is not rendered once
+  // per spot ink of the document.
+  const auto any_spot = spots.empty() ? nullptr
+                                      : std::make_shared<const doc::Document>(recoloured(
+                                            doc, set, [&](const color::Swatch* ink, const color::Color&) {
+                                              return color::Color::cmyk(0, 0, 0, own_plate(ink) ? 1 : 0);
+                                            }));
+
+  render::Renderer renderer;
+  const double scale = ppi / 72.0;
+  each_region(doc, found, ppi, result.too_large,
+              [&](std::size_t spread, const doc::Item& item, const geom::Rect& region, PixelSize size) {
+                const std::size_t n = std::size_t{size.width} * size.height;
+                std::vector<std::uint8_t> alpha;
+                // A plate of the item, its ink from the darkness premultiplied by coverage; none when the
+                // render fails.
+                auto plate_of = [&](const doc::Document& recoloured_doc, std::uint8_t plate,
+                                    bool spot) -> std::optional<std::vector<std::uint8_t>> {
+                  const doc::Document one =
+                      with_items(recoloured_doc, spread, doc::ItemList{base::Shared<doc::Item>(item)}, true);
+                  render::RenderOptions options = output_options(false);
+                  options.plate = plate;
+                  // Placed pictures print in process inks: on a spot ink's plate they are paper.
+                  options.blank_pictures = spot;
+                  const auto raster =
+                      render_region(renderer, one, cache, spread, region, scale, size, options);
+                  if (!raster || raster->pixels.size() != n * 4) return std::nullopt;
+                  if (alpha.empty()) {
+                    alpha.resize(n);
+                    for (std::size_t i = 0; i < n; ++i) alpha[i] = raster->pixels[4 * i + 3];
+                  }
+                  std::vector<std::uint8_t> ink(n);
+                  for (std::size_t i = 0; i < n; ++i) {
+                    const unsigned a = alpha[i], g = std::min<unsigned>(raster->pixels[4 * i], a);
+                    ink[i] = a == 0 ? 0 : static_cast<std::uint8_t>(((a - g) * 255 + a / 2) / a);
+                  }
+                  return ink;
+                };
+                auto inked = [](const std::vector<std::uint8_t>& plate) {
+                  return std::ranges::any_of(plate, [](std::uint8_t v) { return v != 0; });
+                };
+                bool spotted = false;
+                if (any_spot) {
+                  const auto probe = plate_of(*any_spot, 3, true);
+                  if (!probe) return;
+                  spotted = inked(*probe);
+                }
+                std::vector<std::vector<std::uint8_t>> channels;
+                for (const Plate& p : plates) {
+                  if (p.spot && !spotted) {
+                    channels.emplace_back();
+                    continue;
+                  }
+                  auto plate = plate_of(*p.doc, p.plate, p.spot);
+                  if (!plate) return;
+                  // Only the inks the item uses are kept while the others are rendered.
+                  if (!inked(*plate)) plate->clear();
+                  channels.push_back(std::move(*plate));
+                }
+                vt::pdf::InkRaster out;
+                std::vector<std::size_t> kept;
+                for (std::size_t c = 0; c < channels.size(); ++c) {
+                  if (inked(channels[c])) kept.push_back(c);
+                }
+                // An item of no ink at all (paper) still knocks out what is below it.
+                if (kept.empty()) kept.push_back(3);
+                std::vector<std::uint8_t> samples(n * kept.size());
+                for (std::size_t k = 0; k < kept.size(); ++k) {
+                  out.inks.push_back(plates[kept[k]].ink);
+                  const auto& channel = channels[kept[k]];
+                  for (std::size_t i = 0; i < n; ++i) samples[i * kept.size() + k] = channel[i];
+                }
+                out.samples = std::make_shared<const std::vector<std::uint8_t>>(std::move(samples));
+                out.alpha = std::make_shared<const std::vector<std::uint8_t>>(std::move(alpha));
+                out.left = region.x0, out.top = region.y0, out.right = region.x1, out.bottom = region.y1;
+                out.width = size.width, out.height = size.height;
+                result.rasters.emplace(item.id, std::move(out));
+              });
+  return result;
 }
 
 }  // namespace vt::engine::cmd::export_::flatten

@@ -94,9 +94,26 @@ using Selection = std::function<bool(const doc::Document&, const doc::Item&)>;
 [[nodiscard]] PassResult rasterize_where(const doc::Document& doc, compose::cache::Cache& cache, bool keep_wrap,
                                          const Selection& select, double ppi);
 /// `rasterize_where` at 300 ppi keeping wraps, for items with effects the writer cannot draw that
-/// are not hidden, not threaded and have no prepared mask.
+/// are not hidden, not threaded and have neither a prepared mask nor a raster in inks.
 [[nodiscard]] PassResult rasterize_effects(const doc::Document& doc, compose::cache::Cache& cache,
-                                           const vt::pdf::ShadowMasks& masks);
+                                           const vt::pdf::ShadowMasks& masks,
+                                           const vt::pdf::InkRasters& inked = {});
+
+/// The resolution of rasters of items with their effects.
+inline constexpr double k_effects_ppi = 300;
+
+struct InkPass {
+  vt::pdf::InkRasters rasters;
+  std::set<doc::ItemId> too_large;
+};
+/// For print: the items `rasterize_effects` would take, each rendered once per ink at `ppi`, so
+/// that process colours keep their plates and spot colours their own: the four process plates as
+/// the renderer separates them (colours that are no ink converted to the CMYK working space,
+/// spot swatches blanked), each spot swatch's ink as a plate of its own (an item that one render
+/// shows to carry no spot ink at all is not rendered per spot). Inks an item leaves empty are
+/// dropped (an item of no ink keeps black); spot inks past one DeviceN space print as process.
+[[nodiscard]] InkPass ink_rasters(const doc::Document& doc, compose::cache::Cache& cache,
+                                  const vt::pdf::ShadowMasks& masks, double ppi = k_effects_ppi);
 /// Placed PDF pages whose items hide layers, as PNG pictures with those layers off; fails with
 /// "{asset name}: {raster error}" when a page cannot be rendered.
 [[nodiscard]] std::expected<PassResult, std::string> rasterize_layered(const doc::Document& doc);

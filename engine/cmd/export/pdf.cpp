@@ -132,13 +132,25 @@ std::expected<Prepared, EngineError> prepare(const doc::Document& doc, compose::
     if (pass->doc) out.doc = std::move(*pass->doc);
     out.layered = pass->count;
   }
-  // 3.
-  auto effects = flatten::rasterize_effects(out.doc, cache, masks);
+  // 3. Print keeps its plates: an sRGB picture would turn every ink of an item with effects into
+  // process colour. A drop shadow alone becomes a mask under the vector item, other effects a
+  // picture in the item's own inks.
+  vt::pdf::InkRasters inked;
+  if (vt::pdf::pipeline::print_color(doc, options)) {
+    if (standard != vt::pdf::Standard::pdf_x1a)
+      masks = flatten::shadow_masks(out.doc, cache, flatten::k_effects_ppi);
+    auto pass = flatten::ink_rasters(out.doc, cache, masks);
+    inked = std::move(pass.rasters);
+    out.effects += inked.size();
+    out.too_large.insert(pass.too_large.begin(), pass.too_large.end());
+  }
+  auto effects = flatten::rasterize_effects(out.doc, cache, masks, inked);
   if (effects.doc) out.doc = std::move(*effects.doc);
-  out.effects = effects.count;
+  out.effects += effects.count;
   out.too_large.insert(effects.too_large.begin(), effects.too_large.end());
   // 4.
   out.options.shadow_masks = std::make_shared<const vt::pdf::ShadowMasks>(std::move(masks));
+  out.options.ink_rasters = std::make_shared<const vt::pdf::InkRasters>(std::move(inked));
   // 5.
   out.doc = with_pdf_boxes(out.doc);
   return out;

@@ -97,7 +97,9 @@ struct Prepared {
 /// Steps 1 to 5 of `print_pdf`: under PDF/X-1a the resolution (300 without one) goes into the
 /// options and drop shadows become masks; otherwise a resolution flattens a copy; PDF/A-2b turns
 /// placed PDF pages with hidden layers into pictures (its failure is this one's); then soft effects
-/// are rasterised and placed PDF boxes measured.
+/// are rasterised and placed PDF boxes measured. An export in print colour (PDF/X, or a CMYK
+/// blending space outside PDF/A) keeps its inks: drop shadows alone become masks under any
+/// standard, other effects pictures in the item's inks; the others get sRGB pictures.
 [[nodiscard]] std::expected<Prepared, EngineError> prepare(const doc::Document& doc, compose::cache::Cache& cache,
                                                            const vt::pdf::PdfOptions& options,
                                                            std::optional<double> flatten_ppi);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fault.h"
+#include "color/swatch.h"
 #include "compose/composed.h"
 #include "doc/page.h"
 #include "doc/story.h"
@@ -296,25 +297,35 @@ TEST(Flatten, ShadowMasksRenderBetween36And1200Ppi) {
   }
 }
 
-TEST(Flatten, DropShadowIsAMaskUnderX1aAndAPictureOtherwise) {
+TEST(Flatten, DropShadowIsAMaskForPrintAndAPictureOnScreen) {
   Stage s(1);
   const doc::ItemId id = s.rect(0, {100, 100, 150, 150}, [](doc::Item& i) { i.effects.make_mut().drop_shadow.on = true; });
   const doc::ItemId half = s.rect(0, {10, 10, 50, 50}, [](doc::Item& i) { i.opacity = 0.5f; });
-  const doc::Document input = s.doc();
+  const doc::Document print = s.doc();
+  doc::Document screen = print;
+  screen.settings.blend_space = doc::BlendSpace::rgb;
   struct Case {
     std::string standard;
+    bool rgb;
     std::optional<double> ppi;
     float options_ppi;
     bool masked;
     std::string picture;  // the name of the shadowed item's picture, "{}" its id
   };
-  for (const Case& c : {Case{"x1a", 72, 72, true, ""}, Case{"x1a", std::nullopt, 300, true, ""},
-                        Case{"x4", 150, 300, false, "flattened"}, Case{"none", std::nullopt, 300, false, "effects"}}) {
-    SCOPED_TRACE(c.standard);
+  for (const Case& c :
+       {Case{"x1a", false, 72, 72, true, ""}, Case{"x1a", false, std::nullopt, 300, true, ""},
+        Case{"x1a", true, std::nullopt, 300, true, ""}, Case{"x4", false, std::nullopt, 300, true, ""},
+        Case{"x4", true, std::nullopt, 300, true, ""}, Case{"none", false, std::nullopt, 300, true, ""},
+        Case{"x4", false, 150, 300, false, "flattened"},
+        Case{"none", true, std::nullopt, 300, false, "effects"},
+        Case{"a2b", false, std::nullopt, 300, false, "effects"}}) {
+    SCOPED_TRACE(c.standard + (c.rgb ? " rgb" : " cmyk"));
+    const doc::Document& input = c.rgb ? screen : print;
     const auto options = pdf::options(Value{{"standard", c.standard}}, 1).value();
     const auto p = pdf::prepare(input, s.cache(), options, c.ppi).value();
     EXPECT_EQ(p.options.flatten_ppi, c.options_ppi);
     EXPECT_EQ(p.options.shadow_masks->contains(id), c.masked);
+    EXPECT_TRUE(p.options.ink_rasters->empty());
     // The flattener takes the shadowed item as well, leaving the effects pass nothing.
     EXPECT_EQ(p.effects, c.picture == "effects" ? 1u : 0u);
     // Under PDF/X-1a the document flattener never runs.
@@ -335,10 +346,198 @@ TEST(Flatten, DropShadowIsAMaskUnderX1aAndAPictureOtherwise) {
     if (c.picture == "effects") EXPECT_EQ(name, fmt::format("effects-{}.png", id.value));
     else EXPECT_TRUE(name.starts_with("flattened-")) << name;
   }
+  s.step("file.exportPdf", Value{{"created", 0}}, Value{{"at", Value{{"/warnings", Value::array()}}}});
+  s.change([](doc::Document& d) { d.settings.blend_space = doc::BlendSpace::rgb; });
   s.step("file.exportPdf", Value{{"created", 0}},
          Value{{"at",
                 Value{{"/warnings", Value::array({"1 object(s) with soft effects (shadows, glows, feathers, bevels) "
                                                   "exported as images"})}}}});
+}
+
+// For print an item with soft effects becomes a picture in its own inks: a channel per ink it
+// prints with, the spot inks as the ink manager outputs them, nothing for inks it leaves empty.
+TEST(Flatten, SoftEffectsForPrintArePicturesInTheItemsInks) {
+  Stage s(1);
+  s.change([](doc::Document& d) {
+    d.swatches_mut().push_back(color::Swatch::color("Cyan 100", color::Color::cmyk(1, 0, 0, 0)));
+    for (const char* name : {"Gold", "Teal"}) {
+      color::Swatch spot = color::Swatch::color(name, color::Color::cmyk(0, 0.25, 0.9, 0.1));
+      std::get<color::SwatchColor>(spot.value).color_type = color::ColorType::spot;
+      d.swatches_mut().push_back(std::move(spot));
+    }
+  });
+  auto glowing = [](const char* fill, const char* glow) {
+    return [=](doc::Item& i) {
+      i.fill.make_mut().swatch = fill;
+      i.effects.make_mut().outer_glow.on = true;
+      i.effects.make_mut().outer_glow.color = glow;
+      i.effects.make_mut().outer_glow.spread = 100;
+    };
+  };
+  const doc::ItemId gold = s.rect(0, {20, 20, 80, 80}, glowing("Gold", "Gold"));
+  const doc::ItemId cyan = s.rect(0, {120, 20, 180, 80}, glowing("Cyan 100", "[Black]"));
+  const doc::ItemId shadowed =
+      s.rect(0, {20, 200, 80, 260}, [](doc::Item& i) { i.effects.make_mut().drop_shadow.on = true; });
+  // The ink of a channel at a spread point: the frame's middle and a point of the glow 3 pt
+  // outside its left edge.
+  auto at = [](const vt::pdf::InkRaster& r, double x, double y, std::size_t channel) {
+    const auto col = std::size_t((x - r.left) * r.width / (r.right - r.left));
+    const auto row = std::size_t((y - r.top) * r.height / (r.bottom - r.top));
+    return std::pair<int, int>{(*r.samples)[(row * r.width + col) * r.inks.size() + channel],
+                               (*r.alpha)[row * r.width + col]};
+  };
+  struct Case {
+    const char* name;
+    std::function<void(doc::Document&)> inks;
+    doc::ItemId item;
+    std::vector<std::string> channels;
+    std::vector<int> middle, glow;
+  };
+  const Case cases[] = {
+      {"a spot glowing in its ink", {}, gold, {"Gold"}, {255}, {255}},
+      {"process cyan glowing black", {}, cyan, {"Cyan", "Black"}, {255, 0}, {0, 255}},
+      {"the spot printed as process",
+       [](doc::Document& d) { d.inks.to_process = {"Gold"}; },
+       gold,
+       {"Magenta", "Yellow", "Black"},
+       {64, 230, 26},
+       {64, 230, 26}},
+      {"every spot printed as process",
+       [](doc::Document& d) { d.inks.all_to_process = true; },
+       gold,
+       {"Magenta", "Yellow", "Black"},
+       {64, 230, 26},
+       {64, 230, 26}},
+      {"the spot output as another",
+       [](doc::Document& d) {
+         d.inks.aliases = {{"Gold", "Teal"}};
+       },
+       gold,
+       {"Teal"},
+       {255},
+       {255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc::Document input = s.doc();
+    if (c.inks) c.inks(input);
+    const auto pass = flatten::ink_rasters(input, s.cache(), {}, 72);
+    EXPECT_TRUE(pass.too_large.empty());
+    // Without a mask a shadow alone is drawn in inks too.
+    EXPECT_TRUE(pass.rasters.contains(shadowed));
+    ASSERT_TRUE(pass.rasters.contains(c.item));
+    const auto& r = pass.rasters.at(c.item);
+    std::vector<std::string> names;
+    for (const auto& ink : r.inks) names.push_back(ink.name);
+    EXPECT_EQ(names, c.channels);
+    const geom::Rect b = input.item(c.item)->bounds();
+    for (std::size_t k = 0; k < c.channels.size(); ++k) {
+      SCOPED_TRACE(c.channels[k]);
+      const auto [ink, alpha] = at(r, b.center().x, b.center().y, k);
+      EXPECT_NEAR(ink, c.middle[k], 1);
+      EXPECT_EQ(alpha, 255);
+      const auto [glow, partial] = at(r, b.x0 - 3, b.center().y, k);
+      EXPECT_NEAR(glow, c.glow[k], 2);
+      EXPECT_GT(partial, 0);
+      EXPECT_LT(partial, 255);
+    }
+  }
+  vt::pdf::ShadowMasks masks = flatten::shadow_masks(s.doc(), s.cache(), 72);
+  ASSERT_TRUE(masks.contains(shadowed));
+  const auto pass = flatten::ink_rasters(s.doc(), s.cache(), masks, 72);
+  EXPECT_FALSE(pass.rasters.contains(shadowed));
+  EXPECT_EQ(pass.rasters.size(), 2u);
+  // What has a raster in inks is left to it by the sRGB pass.
+  const auto rest = flatten::rasterize_effects(s.doc(), s.cache(), masks, pass.rasters);
+  EXPECT_FALSE(rest.doc);
+  EXPECT_EQ(rest.count, 0u);
+}
+
+// A picture in inks is one DeviceN space, which holds 32 inks: the process four and 28 spots. A
+// 29th spot prints as its process colour.
+TEST(Flatten, SpotInksPastOneDeviceNSpacePrintAsProcess) {
+  Stage s(1);
+  s.change([](doc::Document& d) {
+    for (int k = 1; k <= 29; ++k) {
+      color::Swatch spot = color::Swatch::color(fmt::format("S{}", k), color::Color::cmyk(0.2f, 0, 0, 0.4f));
+      std::get<color::SwatchColor>(spot.value).color_type = color::ColorType::spot;
+      d.swatches_mut().push_back(std::move(spot));
+    }
+  });
+  auto glowing = [](std::string spot) {
+    return [=](doc::Item& i) {
+      i.fill.make_mut().swatch = spot;
+      i.effects.make_mut().outer_glow.on = true;
+      i.effects.make_mut().outer_glow.color = spot;
+    };
+  };
+  const doc::ItemId last = s.rect(0, {20, 20, 80, 80}, glowing("S28"));
+  const doc::ItemId past = s.rect(0, {120, 20, 180, 80}, glowing("S29"));
+  const auto pass = flatten::ink_rasters(s.doc(), s.cache(), {}, 72);
+  ASSERT_TRUE(pass.rasters.contains(last));
+  ASSERT_TRUE(pass.rasters.contains(past));
+  using Ink = vt::pdf::InkRaster::Ink;
+  EXPECT_EQ(pass.rasters.at(last).inks, (std::vector<Ink>{{"S28", {51, 0, 0, 102}}}));
+  const auto& r = pass.rasters.at(past);
+  EXPECT_EQ(r.inks, (std::vector<Ink>{{"Cyan", {255, 0, 0, 0}}, {"Black", {0, 0, 0, 255}}}));
+  // The middle pixel: C 20 % and K 40 %.
+  const std::size_t middle = (r.height / 2) * r.width + r.width / 2;
+  EXPECT_NEAR((*r.samples)[middle * 2], 51, 1);
+  EXPECT_NEAR((*r.samples)[middle * 2 + 1], 102, 1);
+}
+
+// A picture prints in process inks: inside an item drawn in inks it is paper on the spot plates
+// (covering the spot fill below it), while the item's spot glow keeps its plate.
+TEST(Flatten, PicturesInAnItemInInksLeaveTheSpotPlatesEmpty) {
+  Stage s(1);
+  doc::ItemId frame;
+  s.change([&](doc::Document& d) {
+    color::Swatch gold = color::Swatch::color("Gold", color::Color::cmyk(0, 0.25, 0.9, 0.1));
+    std::get<color::SwatchColor>(gold.value).color_type = color::ColorType::spot;
+    d.swatches_mut().push_back(std::move(gold));
+    render::Rendered black;
+    black.width = black.height = 8;
+    black.pixels.assign(8 * 8 * 4, 0);
+    for (std::size_t i = 3; i < black.pixels.size(); i += 4) black.pixels[i] = 255;
+    doc::Asset a;
+    a.id = doc::AssetId{d.alloc()};
+    a.name = "black.png";
+    a.mime = "image/png";
+    a.pixels = std::array<std::uint32_t, 2>{8, 8};
+    a.bytes = base::Shared<doc::Bytes>(black.to_png());
+    const doc::AssetId asset = d.add_asset(std::move(a));
+    doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
+                                     geom::shapes::rectangle({40, 40, 100, 100}));
+    item.fill.make_mut().swatch = "Gold";
+    item.effects.make_mut().outer_glow.on = true;
+    item.effects.make_mut().outer_glow.color = "Gold";
+    item.effects.make_mut().outer_glow.spread = 100;
+    doc::Graphic g;
+    g.asset = asset;
+    g.size = {8, 8};
+    g.xf = geom::Affine{60.0 / 8, 0, 0, 60.0 / 8, 40, 40};
+    item.content.kind = g;
+    frame = *d.insert_item(doc::SpreadRef::doc_spread(0), std::move(item));
+  });
+  const auto pass = flatten::ink_rasters(s.doc(), s.cache(), {}, 72);
+  ASSERT_TRUE(pass.rasters.contains(frame));
+  const auto& r = pass.rasters.at(frame);
+  auto channel = [&](std::string_view name) {
+    const auto at = std::ranges::find(r.inks, name, &vt::pdf::InkRaster::Ink::name);
+    return at == r.inks.end() ? r.inks.size() : std::size_t(at - r.inks.begin());
+  };
+  const std::size_t gold = channel("Gold"), black = channel("Black");
+  ASSERT_LT(gold, r.inks.size());
+  ASSERT_LT(black, r.inks.size());
+  auto at = [&](double x, double y, std::size_t c) {
+    const auto col = std::size_t((x - r.left) * r.width / (r.right - r.left));
+    const auto row = std::size_t((y - r.top) * r.height / (r.bottom - r.top));
+    return int((*r.samples)[(row * r.width + col) * r.inks.size() + c]);
+  };
+  EXPECT_EQ(at(70, 70, gold), 0);
+  EXPECT_GT(at(70, 70, black), 200);
+  EXPECT_NEAR(at(37, 70, gold), 255, 2);
+  EXPECT_EQ(at(37, 70, black), 0);
 }
 
 TEST(Flatten, ItemsTooLargeToRasteriseAreLeftAndSaid) {
