@@ -45,7 +45,6 @@ std::expected<void, raster::Error> discover(const read::Document& doc, std::uint
   request.mode = 1;
   request.spot = on_spot_colorant;
   request.spot_self = &self;
-  request.process = -1;
   // Nothing is drawn: one pixel receives the run.
   raster::RasterSettings settings;
   settings.explicit_size = true;
@@ -64,28 +63,37 @@ std::expected<void, raster::Error> discover(const read::Document& doc, std::uint
 std::expected<Plane, raster::Error> plate(const read::Document& doc, std::uint32_t page, raster::ColorFilter& colors,
                                           const PlateRequest& r, const raster::RasterSettings& settings,
                                           std::shared_ptr<const read::Cancel> cancel) {
-  // A spot without a plate of its own would come back as an empty plate, passed off as one.
-  if (!r.process && std::find(r.separated.begin(), r.separated.end(), r.spot) == r.separated.end())
-    return std::unexpected(raster::Error{raster::ErrorKind::internal});
-  if (r.process && *r.process > 3) return std::unexpected(raster::Error{raster::ErrorKind::internal});
+  if (r.inks.empty() || r.inks.size() > k_inks_per_render) return std::unexpected(raster::Error{raster::ErrorKind::internal});
+  vt_plate request{};
+  request.mode = 2;
+  request.count = static_cast<int>(r.inks.size());
+  for (std::size_t c = 0; c < r.inks.size(); ++c) {
+    const PlateInk& ink = r.inks[c];
+    // A spot without a plate of its own would come back as an empty plate, passed off as one.
+    if (!ink.process && std::find(r.separated.begin(), r.separated.end(), ink.spot) == r.separated.end())
+      return std::unexpected(raster::Error{raster::ErrorKind::internal});
+    if (ink.process && *ink.process > 3) return std::unexpected(raster::Error{raster::ErrorKind::internal});
+    request.process[c] = ink.process ? static_cast<int>(*ink.process) : -1;
+    request.name[c] = ink.process ? nullptr : ink.spot.c_str();
+  }
   const auto dims = raster::dimensions(doc, page, settings);
   if (!dims) return std::unexpected(dims.error());
   std::vector<const char*> separated;
   for (const std::string& s : r.separated) separated.push_back(s.c_str());
-  vt_plate request{};
-  request.mode = 2;
-  request.process = r.process ? static_cast<int>(*r.process) : -1;
-  request.name = r.process ? nullptr : r.spot.c_str();
+  int split = 0;
   request.separated = separated.data();
   request.separated_count = separated.size();
   request.overprint = r.overprint ? 1 : 0;
+  request.normal_nonseparable = r.normal_nonseparable ? 1 : 0;
+  request.split = &split;
   raster::RasterSettings white = settings;
   white.background = {255, 255, 255, 255};
   Plane out;
   std::vector<std::uint8_t> rgba;
+  const std::size_t n = std::size_t{dims->width} * dims->height;
   try {
-    rgba.resize(std::size_t{dims->width} * dims->height * 4);
-    out.values.resize(std::size_t{dims->width} * dims->height);
+    rgba.resize(n * 4);
+    out.values.assign(r.inks.size(), std::vector<std::uint8_t>(n));
   } catch (const std::bad_alloc&) {
     return std::unexpected(raster::Error{raster::ErrorKind::buffer_alloc});
   }
@@ -94,9 +102,13 @@ std::expected<Plane, raster::Error> plate(const read::Document& doc, std::uint32
   interpret.colors = &colors;
   const auto done = raster::render_into_plate(doc, page, interpret, white, rgba, &request);
   if (!done) return std::unexpected(done.error());
-  for (std::size_t i = 0; i < out.values.size(); ++i) out.values[i] = static_cast<std::uint8_t>(255 - rgba[4 * i]);
+  for (std::size_t c = 0; c < out.values.size(); ++c) {
+    auto& plane = out.values[c];
+    for (std::size_t i = 0; i < n; ++i) plane[i] = static_cast<std::uint8_t>(255 - rgba[4 * i + c]);
+  }
   out.width = dims->width;
   out.height = dims->height;
+  out.split = split != 0;
   return out;
 }
 

@@ -581,36 +581,44 @@ static int is_icc_marked_space(fz_context *ctx, fz_colorspace *cs) {
 
 enum { VT_ROLE_NONE_PLATE = -1, VT_ROLE_OTHER = 0, VT_ROLE_MINE = 1, VT_ROLE_ALL = 2, VT_ROLE_NONE = 3 };
 
-/* What a colorant is to a plate render: this plate, another plate, All, None, or a spot without a
-   plate of its own. */
-static int plate_role(const vt_plate *p, const char *name) {
+/* What a colorant is to ink `c` of a plate render: that ink, another plate, All, None, or a spot
+   without a plate of its own. */
+static int plate_role(const vt_plate *p, int c, const char *name) {
   if (!name) return VT_ROLE_NONE_PLATE;
   if (!strcmp(name, "All")) return VT_ROLE_ALL;
   if (!strcmp(name, "None")) return VT_ROLE_NONE;
+  const int mine = c >= 0 && c < p->count && c < 3;
   for (int i = 0; i < 4; ++i)
-    if (!strcmp(name, vt_process_names[i])) return p->process == i ? VT_ROLE_MINE : VT_ROLE_OTHER;
-  if (p->process < 0 && p->name && !strcmp(name, p->name)) return VT_ROLE_MINE;
+    if (!strcmp(name, vt_process_names[i])) return mine && p->process[c] == i ? VT_ROLE_MINE : VT_ROLE_OTHER;
+  if (mine && p->process[c] < 0 && p->name[c] && !strcmp(name, p->name[c])) return VT_ROLE_MINE;
   for (size_t i = 0; i < p->separated_count; ++i)
     if (!strcmp(name, p->separated[i])) return VT_ROLE_OTHER;
   return VT_ROLE_NONE_PLATE;
 }
 
+/* The ink a film channel shows: channels past the inks drawn repeat the first, so that one ink is
+   drawn as grey and blends as grey. */
+static int channel_ink(const vt_plate *p, int c) { return c < p->count ? c : 0; }
+
 typedef struct {
   int plated;    /* some colorant has a plate (or is All): the space is drawn by its colorants */
   int only_none; /* every colorant is None: nothing is drawn */
-  int mine;      /* a colorant is this plate's, or All */
-  float tint;    /* this plate's tint, for a colour */
+  int mine[3];   /* a colorant is channel c's ink, or All */
+  float tint[3]; /* channel c's tint, for a colour */
 } vt_plate_use;
 
 static vt_plate_use plate_use(fz_context *ctx, const vt_plate *p, fz_colorspace *cs, const float *v) {
-  vt_plate_use u = {0, 1, 0, 0};
+  vt_plate_use u = {0, 1, {0, 0, 0}, {0, 0, 0}};
   for (int i = 0; i < cs->n && i < FZ_MAX_COLORS; ++i) {
-    const int role = plate_role(p, fz_colorspace_colorant(ctx, cs, i));
-    if (role != VT_ROLE_NONE) u.only_none = 0;
-    if (role == VT_ROLE_OTHER || role == VT_ROLE_MINE || role == VT_ROLE_ALL) u.plated = 1;
-    if (role == VT_ROLE_MINE || role == VT_ROLE_ALL) {
-      u.mine = 1;
-      if (v && unit(v[i]) > u.tint) u.tint = unit(v[i]);
+    const char *name = fz_colorspace_colorant(ctx, cs, i);
+    for (int c = 0; c < 3; ++c) {
+      const int role = plate_role(p, channel_ink(p, c), name);
+      if (role != VT_ROLE_NONE) u.only_none = 0;
+      if (role == VT_ROLE_OTHER || role == VT_ROLE_MINE || role == VT_ROLE_ALL) u.plated = 1;
+      if (role == VT_ROLE_MINE || role == VT_ROLE_ALL) {
+        u.mine[c] = 1;
+        if (v && unit(v[i]) > u.tint[c]) u.tint[c] = unit(v[i]);
+      }
     }
   }
   return u;
@@ -639,10 +647,10 @@ static void report_spots(fz_context *ctx, vt_filter *f, fz_colorspace *cs, int d
   if (cs->type != FZ_COLORSPACE_SEPARATION || is_icc_marked_space(ctx, cs) || cs == f->reported) return;
   f->reported = cs;
   fz_colorspace *b = cs->u.separation.base;
-  const vt_plate none = {0, NULL, NULL, -1, NULL, NULL, 0, 0};
+  const vt_plate none = {0};
   for (int i = 0; i < cs->n && i < FZ_MAX_COLORS; ++i) {
     const char *name = fz_colorspace_colorant(ctx, cs, i);
-    if (!name || plate_role(&none, name) != VT_ROLE_NONE_PLATE) continue;
+    if (!name || plate_role(&none, -1, name) != VT_ROLE_NONE_PLATE) continue;
     float in[FZ_MAX_COLORS] = {0}, alt[FZ_MAX_COLORS] = {0};
     int kind = 0, n = 0;
     in[i] = 1;
@@ -654,9 +662,21 @@ static void report_spots(fz_context *ctx, vt_filter *f, fz_colorspace *cs, int d
   }
 }
 
+/* Whether overprint keeps the object off ink `c`. */
+static int ink_skips(fz_context *ctx, const vt_plate *p, int c, fz_colorspace *s, int indexed, const float *v,
+                     fz_color_params cp, const vt_plate_use *u) {
+  if (s->type == FZ_COLORSPACE_SEPARATION && !is_icc_marked_space(ctx, s)) {
+    if (u->plated) return !u->mine[c];
+    return p->process[c] < 0; /* drawn through its alternate, on the process plates */
+  }
+  if (p->process[c] < 0) return 1;
+  if (s->type == FZ_COLORSPACE_CMYK && cp.opm && v && !indexed) return unit(v[p->process[c]]) == 0;
+  return 0;
+}
+
 /* Whether the object is left off the plate: discovery draws nothing; a plate render leaves out the
-   colorant None everywhere and, with overprint, what the PDF's overprint settings keep off this
-   plate. `v` is NULL for images and shadings. */
+   colorant None everywhere and, with overprint, what the PDF's overprint settings keep off every
+   ink drawn. `v` is NULL for images and shadings. */
 static int plate_skips(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const float *v, fz_color_params cp) {
   const vt_plate *p = f->plate;
   if (!p) return 0;
@@ -673,17 +693,16 @@ static int plate_skips(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const f
     indexed = 1;
   }
   const int op = p->overprint && cp.op;
+  vt_plate_use u = {0, 0, {0, 0, 0}, {0, 0, 0}};
   if (s->type == FZ_COLORSPACE_SEPARATION && !is_icc_marked_space(ctx, s)) {
-    const vt_plate_use u = plate_use(ctx, p, s, NULL);
+    u = plate_use(ctx, p, s, NULL);
     if (u.only_none) return 1;
-    if (!op) return 0;
-    if (u.plated) return !u.mine;
-    return p->process < 0; /* drawn through its alternate, on the process plates */
   }
   if (!op) return 0;
-  if (p->process < 0) return 1;
-  if (s->type == FZ_COLORSPACE_CMYK && cp.opm && v && !indexed) return unit(v[p->process]) == 0;
-  return 0;
+  int skipped = 0;
+  for (int c = 0; c < p->count && c < 3; ++c) skipped += ink_skips(ctx, p, c, s, indexed, v, cp, &u);
+  if (skipped > 0 && skipped < p->count && p->split) *p->split = 1;
+  return skipped == p->count;
 }
 
 static int convert_with(vt_filter *f, int handle, int n, const float *v, float rgb[3]) {
@@ -730,7 +749,7 @@ static int color_to_rgb(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const 
       if (f->plate && f->plate->mode == 2) {
         const vt_plate_use u = plate_use(ctx, f->plate, cs, v);
         if (u.plated || u.only_none) {
-          rgb[0] = rgb[1] = rgb[2] = 1 - u.tint;
+          for (int c = 0; c < 3; ++c) rgb[c] = 1 - u.tint[c];
           return 1;
         }
       }
@@ -1068,15 +1087,16 @@ static void convert_rows(fz_context *ctx, vt_filter *f, const fz_pixmap *pix, in
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-/* A plate's film of an image in a Separation or DeviceN space naming a plate: the darkest of this
-   plate's colorants (All counting as one), white where it has none. */
+/* The film of each channel of an image in a Separation or DeviceN space naming a plate: the
+   darkest of the ink's colorants (All counting as one), white where it has none. */
 static fz_pixmap *plate_pixmap(fz_context *ctx, vt_filter *f, const fz_pixmap *pix) {
   fz_colorspace *cs = pix->colorspace;
-  int mine[FZ_MAX_COLORS];
-  for (int i = 0; i < cs->n; ++i) {
-    const int role = plate_role(f->plate, fz_colorspace_colorant(ctx, cs, i));
-    mine[i] = role == VT_ROLE_MINE || role == VT_ROLE_ALL;
-  }
+  int mine[3][FZ_MAX_COLORS] = {{0}};
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < cs->n; ++i) {
+      const int role = plate_role(f->plate, channel_ink(f->plate, c), fz_colorspace_colorant(ctx, cs, i));
+      mine[c][i] = role == VT_ROLE_MINE || role == VT_ROLE_ALL;
+    }
   fz_pixmap *out = fz_new_pixmap(ctx, fz_device_rgb(ctx), pix->w, pix->h, NULL, 0);
   out->x = pix->x;
   out->y = pix->y;
@@ -1085,12 +1105,13 @@ static fz_pixmap *plate_pixmap(fz_context *ctx, vt_filter *f, const fz_pixmap *p
   for (int y = 0; y < pix->h; ++y) {
     const unsigned char *s = pix->samples + (size_t)y * pix->stride;
     unsigned char *d = out->samples + (size_t)y * out->stride;
-    for (int x = 0; x < pix->w; ++x, s += pix->n, d += 3) {
-      unsigned char tint = 0;
-      for (int i = 0; i < cs->n; ++i)
-        if (mine[i] && s[i] > tint) tint = s[i];
-      d[0] = d[1] = d[2] = (unsigned char)(255 - tint);
-    }
+    for (int x = 0; x < pix->w; ++x, s += pix->n, d += 3)
+      for (int c = 0; c < 3; ++c) {
+        unsigned char tint = 0;
+        for (int i = 0; i < cs->n; ++i)
+          if (mine[c][i] && s[i] > tint) tint = s[i];
+        d[c] = (unsigned char)(255 - tint);
+      }
   }
   return out;
 }
@@ -1225,8 +1246,11 @@ static void filter_end_mask(fz_context *ctx, fz_device *dev) {
 /* Colours arrive in sRGB, so groups blend there too. */
 static void filter_begin_group(fz_context *ctx, fz_device *dev, fz_rect area, fz_colorspace *cs, int isolated,
                                int knockout, int blendmode, float alpha) {
-  fz_begin_group(ctx, ((vt_filter *)dev)->target, area, cs ? fz_device_rgb(ctx) : NULL, isolated, knockout, blendmode,
-                 alpha);
+  const vt_filter *f = (vt_filter *)dev;
+  if (f->plate && f->plate->mode == 2 && f->plate->normal_nonseparable && !f->in_mask &&
+      (blendmode & FZ_BLEND_MODEMASK) >= FZ_BLEND_HUE)
+    blendmode = (blendmode & ~FZ_BLEND_MODEMASK) | FZ_BLEND_NORMAL;
+  fz_begin_group(ctx, f->target, area, cs ? fz_device_rgb(ctx) : NULL, isolated, knockout, blendmode, alpha);
 }
 
 static void filter_end_group(fz_context *ctx, fz_device *dev) { fz_end_group(ctx, ((vt_filter *)dev)->target); }

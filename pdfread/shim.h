@@ -100,20 +100,27 @@ int vt_pdf_render(vt_pdf *pdf, int page, unsigned char *rgba, int w, int h, vt_m
 
 /* A plate request of a filtered render. Discovery (mode 1) draws nothing and reports every spot
    colorant the page's colours, images and shadings name, with its alternate at full tint (a space
-   kind of vt_color_kind, its component count and values). A plate render (mode 2) draws one ink as
-   grey film on white: colours of Separation and DeviceN spaces naming a plate (a process name, a
-   spot of `separated`, or All) give that plate's tint directly; other spaces reach the colour calls,
-   whose answer is the film's grey. With `overprint`, objects that leave the plate untouched under
-   the PDF's overprint settings are not drawn on it. */
+   kind of vt_color_kind, its component count and values). A plate render (mode 2) draws up to three
+   inks at once as film on white, the first in red, the second in green, the third in blue (the
+   channels past `count` repeat the first, so that one ink is grey): colours of Separation and DeviceN spaces naming a plate (a
+   process name, a spot of `separated`, or All) give each ink's tint directly; other spaces reach
+   the colour calls, whose answer is the film of each ink. Cyan, Magenta and Yellow drawn together
+   blend the non-separable modes as the complements of one colour; `normal_nonseparable` draws those
+   modes as Normal, as spots blend. With `overprint`, objects that leave every ink drawn untouched
+   under the PDF's overprint settings are not drawn; one that leaves some untouched and not others
+   is drawn and sets `*split`, and such a render holds only for its inks drawn one at a time. */
 typedef struct vt_plate {
   int mode;
   void (*spot)(void *self, const char *name, int alt_kind, int alt_n, const float *alt);
   void *spot_self;
-  int process;        /* 0..3 for Cyan, Magenta, Yellow, Black; -1 for a spot */
-  const char *name;   /* the spot's name as the reader holds it, for a spot */
+  int count;             /* inks drawn, 1..3 */
+  int process[3];        /* 0..3 for Cyan, Magenta, Yellow, Black; -1 for a spot */
+  const char *name[3];   /* the spot's name as the reader holds it, for a spot */
   const char *const *separated; /* the spots with plates of their own */
   size_t separated_count;
   int overprint;
+  int normal_nonseparable;
+  int *split;            /* may be NULL */
 } vt_plate;
 
 /* vt_pdf_render with a plate request (colours are required). */

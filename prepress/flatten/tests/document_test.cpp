@@ -24,6 +24,8 @@
 #include "prepress/flatten/setup.h"
 #include "prepress/flatten/pdf/tests/reader_kit.h"
 #include "prepress/flatten/pdf/tests/written_page.h"
+#include "prepress/plates.h"
+#include "prepress/tests/blend_fixture.h"
 
 namespace vt::prepress::flatten {
 namespace {
@@ -140,6 +142,19 @@ TEST(FlattenDocument, WritesEveryPageWithoutTransparencyPrintingLikeTheSource) {
   const auto [compared, off] = compare_off_edges(want, got, w0, h0, 0);
   EXPECT_GT(compared, std::size_t(w0 * h0 / 2));
   EXPECT_EQ(off, 0u);
+}
+
+// A square in each mode over a picture (a rasterised region) and over a spot band (flat regions):
+// the flattened page's plates against the fixture's own composition of each cell.
+TEST(FlattenDocument, BlendModesFlattenAsTheirFormulasOnEveryPlate) {
+  namespace blend = prepress::testing::blend;
+  for (const std::string& mode : blend::k_modes) {
+    const auto out = flatten_document(bytes_of(blend::page(mode)), x1a());
+    ASSERT_TRUE(out) << mode << ": " << out.error().text();
+    const auto p = plates(out->pdf, 0, 72, {});
+    ASSERT_TRUE(p) << p.error().text();
+    blend::expect_plates(*p, mode, 5);
+  }
 }
 
 // Runs of an embedded font that the composer keeps whole (over a transparent shape or away from
