@@ -297,8 +297,9 @@ typedef struct {
   int (*clip_path)(void *self, const vt_path_el *els, size_t n, vt_matrix ctm, int even_odd);
   int (*clip_stroke_path)(void *self, const vt_path_el *els, size_t n, const vt_ink_stroke *stroke, vt_matrix ctm);
   int (*pop_clip)(void *self);
-  /* The backdrop is NULL for an alpha mask or a luminosity mask without one. */
-  int (*begin_mask)(void *self, int luminosity, const vt_ink_color *backdrop);
+  /* The backdrop is NULL for an alpha mask or a luminosity mask without one; `transfer` the mask's
+     transfer function at i / 255 for i 0..255, NULL for none (Identity). */
+  int (*begin_mask)(void *self, int luminosity, const vt_ink_color *backdrop, const unsigned char *transfer);
   int (*end_mask)(void *self);
   int (*begin_group)(void *self, int isolated, int knockout, int blend, float alpha);
   int (*end_group)(void *self);

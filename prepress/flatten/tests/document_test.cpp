@@ -157,6 +157,48 @@ TEST(FlattenDocument, BlendModesFlattenAsTheirFormulasOnEveryPlate) {
   }
 }
 
+// Full cyan under a luminosity soft mask of a grey ramp from black at the left edge to white at the
+// right: the cyan follows the ramp, or runs the other way under an inverting /TR. The flattened
+// plate against the ramp itself along the middle row (the ramp alone comes out up to 4.6 levels
+// light); a /TR that is no function, or one on an alpha mask, refuses the page naming it.
+TEST(FlattenDocument, ASoftMasksTransferFunctionShapesItsRamp) {
+  const auto source = [](const std::string& tr, const std::string& kind = "Luminosity") {
+    const std::string form =
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Group << /S /Transparency /CS /DeviceGray >> "
+        "/Resources << /Shading << /R << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] /Extend [true true] "
+        "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >> /Length 5 >>\nstream\n/R sh\nendstream";
+    const std::string resources =
+        "<< /ExtGState << /M << /SMask << /S /" + kind + " /G 5 0 R" + tr + " >> >> >> >>";
+    return pages({"/M gs 1 0 0 0 k 0 0 200 100 re f"}, resources,
+                 {form, "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>", "<< /FunctionType 9 >>"});
+  };
+  const auto ramp = [](double x) { return 255 * (x + 0.5) / 200; };
+  struct Case {
+    const char* name;
+    std::string tr;
+    bool inverted;
+  };
+  for (const Case& c : {Case{"no transfer", "", false}, Case{"Identity", " /TR /Identity", false},
+                        Case{"inverting", " /TR 6 0 R", true}}) {
+    const auto out = flatten_document(bytes_of(source(c.tr)), x1a());
+    ASSERT_TRUE(out) << c.name << ": " << out.error().text();
+    const auto p = plates(out->pdf, 0, 72, {});
+    ASSERT_TRUE(p) << p.error().text();
+    ASSERT_EQ(p->width, 200u);
+    for (int x = 2; x < 198; ++x) {
+      const double want = c.inverted ? 255 - ramp(x) : ramp(x);
+      EXPECT_NEAR(p->planes[0][std::size_t(50 * 200 + x)], want, 5) << c.name << " at " << x;
+    }
+  }
+  const auto unreadable = flatten_document(bytes_of(source(" /TR 7 0 R")), x1a());
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error().text(), "page 0 (from 0): a soft mask's transfer function (/TR) can't be read");
+  const auto alpha = flatten_document(bytes_of(source(" /TR 6 0 R", "Alpha")), x1a());
+  ASSERT_FALSE(alpha);
+  EXPECT_EQ(alpha.error().text(), "page 0 (from 0): an alpha soft mask's transfer function (/TR) is not applied");
+  ASSERT_TRUE(flatten_document(bytes_of(source(" /TR /Identity", "Alpha")), x1a())) << "Identity is no transfer";
+}
+
 // Runs of an embedded font that the composer keeps whole (over a transparent shape or away from
 // one) stay text in the PDF/X-1a page, which pdftotext searches; a run under a transparent shape is
 // cut by it, and the page prints like the source.
