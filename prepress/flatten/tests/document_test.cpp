@@ -162,31 +162,41 @@ TEST(FlattenDocument, BlendModesFlattenAsTheirFormulasOnEveryPlate) {
 // plate against the ramp itself along the middle row (the ramp alone comes out up to 4.6 levels
 // light); a /TR that is no function, or one on an alpha mask, refuses the page naming it.
 TEST(FlattenDocument, ASoftMasksTransferFunctionShapesItsRamp) {
-  const auto source = [](const std::string& tr, const std::string& kind = "Luminosity") {
+  const auto source = [](const std::string& tr, const std::string& kind = "Luminosity",
+                         const std::string& content = "/M gs 1 0 0 0 k 0 0 200 100 re f") {
     const std::string form =
         "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Group << /S /Transparency /CS /DeviceGray >> "
         "/Resources << /Shading << /R << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] /Extend [true true] "
         "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >> /Length 5 >>\nstream\n/R sh\nendstream";
-    const std::string resources =
-        "<< /ExtGState << /M << /SMask << /S /" + kind + " /G 5 0 R" + tr + " >> >> >> >>";
-    return pages({"/M gs 1 0 0 0 k 0 0 200 100 re f"}, resources,
-                 {form, "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>", "<< /FunctionType 9 >>"});
+    const std::string resources = "<< /ExtGState << /M << /SMask << /S /" + kind + " /G 5 0 R" + tr +
+                                  " >> >> /I << /SMask << /S /Luminosity /G 5 0 R /TR 6 0 R >> >> >> "
+                                  "/XObject << /F 8 0 R >> >>";
+    return pages({content}, resources,
+                 {form, "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>", "<< /FunctionType 9 >>",
+                  "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Length 6 >>\nstream\n/I gs \nendstream"});
   };
   const auto ramp = [](double x) { return 255 * (x + 0.5) / 200; };
+  // The inverting mask set inside q … Q, or inside a form, holds there only: the mask restored
+  // after it has none.
+  const std::string scoped = "/M gs q /I gs 1 0 0 0 k 0 0 100 100 re f Q 1 0 0 0 k 100 0 100 100 re f";
+  const std::string in_form = "q /M gs /F Do 1 0 0 0 k 0 0 200 100 re f Q";
   struct Case {
     const char* name;
-    std::string tr;
-    bool inverted;
+    std::string source;
+    int inverted_below;  // columns left of it run the other way
   };
-  for (const Case& c : {Case{"no transfer", "", false}, Case{"Identity", " /TR /Identity", false},
-                        Case{"inverting", " /TR 6 0 R", true}}) {
-    const auto out = flatten_document(bytes_of(source(c.tr)), x1a());
+  for (const Case& c : {Case{"no transfer", source(""), 0}, Case{"Identity", source(" /TR /Identity"), 0},
+                        Case{"inverting", source(" /TR 6 0 R"), 200},
+                        Case{"inverting inside q", source("", "Luminosity", scoped), 100},
+                        Case{"inverting inside a form", source("", "Luminosity", in_form), 0}}) {
+    const auto out = flatten_document(bytes_of(c.source), x1a());
     ASSERT_TRUE(out) << c.name << ": " << out.error().text();
     const auto p = plates(out->pdf, 0, 72, {});
     ASSERT_TRUE(p) << p.error().text();
     ASSERT_EQ(p->width, 200u);
     for (int x = 2; x < 198; ++x) {
-      const double want = c.inverted ? 255 - ramp(x) : ramp(x);
+      if (std::abs(x - c.inverted_below) <= 1) continue;  // where the two fills meet
+      const double want = x < c.inverted_below ? 255 - ramp(x) : ramp(x);
       EXPECT_NEAR(p->planes[0][std::size_t(50 * 200 + x)], want, 5) << c.name << " at " << x;
     }
   }
