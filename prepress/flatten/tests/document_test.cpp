@@ -203,6 +203,7 @@ TEST(FlattenDocument, ASoftMasksTransferFunctionShapesItsRamp) {
   const auto unreadable = flatten_document(bytes_of(source(" /TR 7 0 R")), x1a());
   ASSERT_FALSE(unreadable);
   EXPECT_EQ(unreadable.error().text(), "page 0 (from 0): a soft mask's transfer function (/TR) can't be read");
+  EXPECT_EQ(unreadable.error().kind(), FlattenDocumentError::Kind::read);
   const auto alpha = flatten_document(bytes_of(source(" /TR 6 0 R", "Alpha")), x1a());
   ASSERT_FALSE(alpha);
   EXPECT_EQ(alpha.error().text(), "page 0 (from 0): an alpha soft mask's transfer function (/TR) is not applied");
@@ -595,6 +596,9 @@ TEST(FlattenDocument, RangesOutsideTheDocumentFail) {
     } else {
       ASSERT_FALSE(out);
       EXPECT_EQ(out.error().text(), c.error);
+      EXPECT_EQ(out.error().kind(), FlattenDocumentError::Kind::pages);
+      EXPECT_EQ(out.error().range(), (std::array<std::size_t, 3>{c.range.first, c.range.second, 2}));
+      EXPECT_FALSE(out.error().page());
     }
   }
 }
@@ -616,6 +620,8 @@ TEST(FlattenDocument, AnUnreadablePageFailsTheRunNamingItOrIsCopiedUnchanged) {
   const auto failed = flatten_document(bytes_of(source), o);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text(), "page 1 (from 0): " + read);
+  EXPECT_EQ(failed.error().kind(), FlattenDocumentError::Kind::read);
+  EXPECT_EQ(failed.error().page(), 1u);
   // Kept: the page is copied as it is, listed with the reader's text, and the pages around it are
   // flattened.
   o.keep_unreadable = true;
@@ -647,11 +653,63 @@ TEST(FlattenDocument, AnUnreadablePageFailsTheRunNamingItOrIsCopiedUnchanged) {
   EXPECT_TRUE(flatten_document(bytes_of(source), o));
 }
 
+// A page without an output intent is read under the fallback: FOGRA39, an ICC profile's bytes
+// (FOGRA39's own here, named by its description), or the renderer's formulas, which separate an
+// RGB grey into black alone; bytes that are no CMYK profile fail reading the page.
+// The page's report carries the reader's counters and the conversion it read with.
+TEST(FlattenDocument, TheFallbackProfileReadsAPageWithoutAnIntent) {
+  const std::string source = pages({"/H gs 0.5 0.5 0.5 rg 20 20 100 60 re f"}, k_half);
+  const auto fogra = CmsConversion::fogra39_bytes();
+  const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(fogra.begin(), fogra.end());
+  struct Case {
+    const char* name;
+    Fallback fallback;
+    ReadConversion::Kind kind;
+    bool formulas;
+  };
+  for (const Case& c : {Case{"FOGRA39", {}, ReadConversion::Kind::fallback, false},
+                        Case{"its ICC bytes", {Fallback::Kind::icc, bytes}, ReadConversion::Kind::fallback, false},
+                        Case{"none", {Fallback::Kind::none, nullptr}, ReadConversion::Kind::device_formulas, true}}) {
+    auto o = x1a();
+    o.read.fallback = c.fallback;
+    const auto out = flatten_document(bytes_of(source), o);
+    ASSERT_TRUE(out) << c.name << ": " << out.error().text();
+    ASSERT_EQ(out->report.pages.size(), 1u);
+    const auto& reading = out->report.pages[0].second.reading;
+    EXPECT_EQ(reading.conversion.kind, c.kind) << c.name;
+    if (c.kind == ReadConversion::Kind::fallback) {
+      EXPECT_NE(reading.conversion.name.find("FOGRA39"), std::string::npos) << reading.conversion.name;
+    }
+    EXPECT_EQ(reading.images_read, 0u);
+    const auto p = plates(out->pdf, 0, 72, {});
+    ASSERT_TRUE(p) << p.error().text();
+    // Half-opaque grey multiplied over white: half of what the grey separates to.
+    const std::size_t at = std::size_t(50 * 200 + 60);
+    if (c.formulas) {
+      EXPECT_EQ(int(p->planes[0][at]), 0) << c.name;
+      EXPECT_NEAR(int(p->planes[3][at]), 64, 1) << c.name;
+    } else {
+      // FOGRA39 separates the grey with 43 % cyan.
+      EXPECT_NEAR(int(p->planes[0][at]), 55, 3) << c.name;
+    }
+  }
+  auto o = x1a();
+  const std::vector<std::uint8_t> junk(64, 7);
+  o.read.fallback = {Fallback::Kind::icc, std::make_shared<const std::vector<std::uint8_t>>(junk)};
+  const auto bad = flatten_document(bytes_of(source), o);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().kind(), FlattenDocumentError::Kind::read);
+  EXPECT_TRUE(bad.error().text().starts_with("page 0 (from 0): the fallback profile can't be a printing condition:"))
+      << bad.error().text();
+}
+
 TEST(FlattenDocument, BytesThatAreNoPdfFailToOpen) {
   const auto out = flatten_document(bytes_of("not a PDF at all"), x1a());
   ASSERT_FALSE(out);
   EXPECT_FALSE(out.error().text().empty());
   EXPECT_EQ(out.error().text().find("page "), std::string::npos);
+  EXPECT_EQ(out.error().kind(), FlattenDocumentError::Kind::open);
+  EXPECT_FALSE(out.error().page());
 }
 
 }  // namespace
