@@ -30,14 +30,6 @@ struct SpotSeen {
   std::span<const float> alternate;
 };
 
-/// Runs the page's content, drawing nothing, and reports every spot colorant of its colours, images
-/// and shadings (a space may be reported more than once). The colour filter is asked about the
-/// page's spaces as in a render.
-[[nodiscard]] std::expected<void, raster::Error> discover(const read::Document& doc, std::uint32_t page,
-                                                          raster::ColorFilter& colors,
-                                                          const std::function<void(const SpotSeen&)>& on_spot,
-                                                          std::shared_ptr<const read::Cancel> cancel = {});
-
 /// One ink of a plate render.
 struct PlateInk {
   /// 0 … 3 for Cyan, Magenta, Yellow, Black; none for the spot `spot`.
@@ -77,6 +69,24 @@ struct Plane {
                                                         raster::ColorFilter& colors, const PlateRequest& request,
                                                         const raster::RasterSettings& settings,
                                                         std::shared_ptr<const read::Cancel> cancel = {});
+
+/// What discovery found beside the spots.
+struct Discovered {
+  /// For each request given, whether its render would come back `split`.
+  std::vector<bool> split;
+  /// Some object of a Separation or DeviceN space is painted with overprint.
+  bool overprinted_colorants = false;
+};
+
+/// Runs the page's content, drawing nothing, and reports every spot colorant of its colours, images
+/// and shadings (a space may be reported more than once). The colour filter is asked about the
+/// page's spaces as in a render. `requests` may hold plate renders of process inks, whose `split`
+/// it answers beforehand; a request `plate` refuses is refused here too.
+[[nodiscard]] std::expected<Discovered, raster::Error> discover(const read::Document& doc, std::uint32_t page,
+                                                               raster::ColorFilter& colors,
+                                                               const std::function<void(const SpotSeen&)>& on_spot,
+                                                               const std::vector<PlateRequest>& requests = {},
+                                                               std::shared_ptr<const read::Cancel> cancel = {});
 
 /// One output-intent dictionary: whether its S is GTS_PDFX, and the bytes of its string entries
 /// OutputConditionIdentifier, OutputCondition, RegistryName and Info (none when missing or not a

@@ -677,30 +677,44 @@ static int ink_skips(fz_context *ctx, const vt_plate *p, int c, fz_colorspace *s
 /* Whether the object is left off the plate: discovery draws nothing; a plate render leaves out the
    colorant None everywhere and, with overprint, what the PDF's overprint settings keep off every
    ink drawn. `v` is NULL for images and shadings. */
+/* How many inks of a plate render overprint keeps the object off; -1 when it draws nothing
+   (its colorants are all None). */
+static int skipped_inks(fz_context *ctx, const vt_plate *p, fz_colorspace *s, int indexed, const float *v,
+                        fz_color_params cp) {
+  vt_plate_use u = {0, 0, {0, 0, 0}, {0, 0, 0}};
+  if (s->type == FZ_COLORSPACE_SEPARATION && !is_icc_marked_space(ctx, s)) {
+    u = plate_use(ctx, p, s, NULL);
+    if (u.only_none) return -1;
+  }
+  if (!(p->overprint && cp.op)) return 0;
+  int skipped = 0;
+  for (int c = 0; c < p->count && c < 3; ++c) skipped += ink_skips(ctx, p, c, s, indexed, v, cp, &u);
+  return skipped;
+}
+
 static int plate_skips(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const float *v, fz_color_params cp) {
   const vt_plate *p = f->plate;
   if (!p) return 0;
-  if (f->in_mask) return p->mode == 1; /* a mask's colours print no ink */
-  if (p->mode == 1) {
-    report_spots(ctx, f, cs, 0);
-    return 1;
-  }
-  if (!cs) return 0;
+  if (f->in_mask) return p->mode != 2; /* a mask's colours print no ink */
+  if (p->mode == 1) report_spots(ctx, f, cs, 0);
+  if (!cs) return p->mode == 1;
   fz_colorspace *s = cs;
   int indexed = 0;
   if (s->type == FZ_COLORSPACE_INDEXED && s->u.indexed.base) {
     s = s->u.indexed.base;
     indexed = 1;
   }
-  const int op = p->overprint && cp.op;
-  vt_plate_use u = {0, 0, {0, 0, 0}, {0, 0, 0}};
-  if (s->type == FZ_COLORSPACE_SEPARATION && !is_icc_marked_space(ctx, s)) {
-    u = plate_use(ctx, p, s, NULL);
-    if (u.only_none) return 1;
+  if (p->mode == 1) {
+    for (size_t b = 0; b < p->batch_count; ++b) {
+      const int skipped = skipped_inks(ctx, &p->batches[b], s, indexed, v, cp);
+      if (skipped > 0 && skipped < p->batches[b].count) p->batch_split[b] = 1;
+    }
+    if (cp.op && p->overprinted && s->type == FZ_COLORSPACE_SEPARATION && !is_icc_marked_space(ctx, s))
+      *p->overprinted = 1;
+    return 1;
   }
-  if (!op) return 0;
-  int skipped = 0;
-  for (int c = 0; c < p->count && c < 3; ++c) skipped += ink_skips(ctx, p, c, s, indexed, v, cp, &u);
+  const int skipped = skipped_inks(ctx, p, s, indexed, v, cp);
+  if (skipped < 0) return 1;
   if (skipped > 0 && skipped < p->count && p->split) *p->split = 1;
   return skipped == p->count;
 }

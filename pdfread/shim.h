@@ -108,7 +108,8 @@ int vt_pdf_render(vt_pdf *pdf, int page, unsigned char *rgba, int w, int h, vt_m
    blend the non-separable modes as the complements of one colour; `normal_nonseparable` draws those
    modes as Normal, as spots blend. With `overprint`, objects that leave every ink drawn untouched
    under the PDF's overprint settings are not drawn; one that leaves some untouched and not others
-   is drawn and sets `*split`, and such a render holds only for its inks drawn one at a time. */
+   is drawn and sets `*split`, and such a render holds only for its inks drawn one at a time;
+   discovery tells that beforehand for the renders of `batches`. */
 typedef struct vt_plate {
   int mode;
   void (*spot)(void *self, const char *name, int alt_kind, int alt_n, const float *alt);
@@ -121,6 +122,13 @@ typedef struct vt_plate {
   int overprint;
   int normal_nonseparable;
   int *split;            /* may be NULL */
+  /* Discovery sets batch_split[b] where batch b's render would set its split (the batches' spot
+     names play no part in it), and *overprinted when some object of a Separation or DeviceN space
+     is painted with overprint; may be NULL. */
+  const struct vt_plate *batches;
+  size_t batch_count;
+  int *batch_split;
+  int *overprinted;
 } vt_plate;
 
 /* vt_pdf_render with a plate request (colours are required). */

@@ -120,9 +120,17 @@ class PlateFilter final : public pdf::raster::ColorFilter {
       }
     std::vector<float> cmyk(count * 4);
     if (!to_cmyk(handle, values.data(), count, cmyk.data())) return false;
-    for (std::size_t i = 0; i < count; ++i)
-      for (std::size_t c = 0; c < 3; ++c)
-        out[i * out_stride + c] = static_cast<std::uint8_t>(255 - byte(tint_of(&cmyk[i * 4], c)));
+    const bool grey = plates_[1] == plates_[0] && plates_[2] == plates_[0];
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint8_t* px = out + i * out_stride;
+      px[0] = static_cast<std::uint8_t>(255 - byte(tint_of(&cmyk[i * 4], 0)));
+      if (grey) {
+        px[1] = px[2] = px[0];
+      } else {
+        px[1] = static_cast<std::uint8_t>(255 - byte(tint_of(&cmyk[i * 4], 1)));
+        px[2] = static_cast<std::uint8_t>(255 - byte(tint_of(&cmyk[i * 4], 2)));
+      }
+    }
     return true;
   }
 
@@ -349,12 +357,16 @@ std::expected<Plates, PlatesError> plates(std::span<const std::uint8_t> bytes, s
   const float scale = plate_scale(info->width, info->height, dpi);
   const CmsConversion* conversion = chosen->first.get();
 
-  // Discovery: every object's colours, whatever its size.
+  // Discovery: every object's colours, whatever its size, and whether Cyan, Magenta and Yellow
+  // can be drawn together under the page's overprint.
   SpotLog log;
   PlateFilter discovery_filter(conversion, {});
-  const auto found = pdf::separations::discover(*doc, page, discovery_filter, [&](const pdf::separations::SpotSeen& s) {
-    log.report(s.name, alternate_srgb(s, conversion));
-  });
+  pdf::separations::PlateRequest together;
+  for (std::uint8_t i = 0; i < 3; ++i) together.inks.push_back({i, {}});
+  together.overprint = options.overprint;
+  const auto found = pdf::separations::discover(
+      *doc, page, discovery_filter,
+      [&](const pdf::separations::SpotSeen& s) { log.report(s.name, alternate_srgb(s, conversion)); }, {together});
   if (!found) return std::unexpected([&] { auto e = failure(Kind::render); e.render = found.error(); return e; }());
 
   Plates out;
@@ -384,21 +396,24 @@ std::expected<Plates, PlatesError> plates(std::span<const std::uint8_t> bytes, s
       batches.back().push_back(k);
   }
   out.planes.resize(ink_count);
-  const auto render = [&](const std::vector<std::size_t>& batch) -> std::expected<bool, PlatesError> {
+  const auto request_of = [&](const std::vector<std::size_t>& batch) {
     pdf::separations::PlateRequest request;
-    std::vector<int> process;
     for (std::size_t i : batch) {
       pdf::separations::PlateInk ink;
       if (i < 4) ink.process = static_cast<std::uint8_t>(i);
       else ink.spot = separated[i - 4];
       request.inks.push_back(std::move(ink));
-      process.push_back(i < 4 ? static_cast<int>(i) : -1);
     }
     request.separated = separated;
     request.overprint = options.overprint;
     request.normal_nonseparable = batch.front() >= 4;
+    return request;
+  };
+  const auto render = [&](const std::vector<std::size_t>& batch) -> std::expected<bool, PlatesError> {
+    std::vector<int> process;
+    for (std::size_t i : batch) process.push_back(i < 4 ? static_cast<int>(i) : -1);
     PlateFilter filter(conversion, std::move(process));
-    auto plane = pdf::separations::plate(*doc, page, filter, request, settings);
+    auto plane = pdf::separations::plate(*doc, page, filter, request_of(batch), settings);
     if (!plane) return std::unexpected([&] { auto e = failure(Kind::render); e.render = plane.error(); return e; }());
     if (plane->split) return false;
     out.width = plane->width;
@@ -406,12 +421,17 @@ std::expected<Plates, PlatesError> plates(std::span<const std::uint8_t> bytes, s
     for (std::size_t c = 0; c < batch.size(); ++c) out.planes[batch[c]] = std::move(plane->values[c]);
     return true;
   };
-  for (const auto& batch : batches) {
-    auto whole = render(batch);
+  // Where an object overprints some inks of a batch and not others, each ink is drawn on its own:
+  // the process inks as discovery found, the spots wherever a spot colour overprints.
+  std::vector<bool> split(batches.size(), found->overprinted_colorants && options.overprint);
+  split[0] = !found->split.empty() && found->split[0];
+  split[1] = false;
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    std::expected<bool, PlatesError> whole = false;
+    if (!split[b]) whole = render(batches[b]);
     if (!whole) return std::unexpected(whole.error());
-    // An object overprinting some inks of the batch and not others: each ink on its own.
     if (!*whole)
-      for (std::size_t i : batch)
+      for (std::size_t i : batches[b])
         if (auto alone = render({i}); !alone) return std::unexpected(alone.error());
   }
   out.conversion = std::move(chosen->second);
