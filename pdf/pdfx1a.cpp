@@ -145,7 +145,7 @@ flat::FlattenDocumentOptions flatten_options(float resolution) {
   o.pdfx_version = std::string(kVersion);
   o.resolution = resolution;
   o.read.resolution = resolution;
-  o.read.fallback = flat::Fallback::fogra39;
+  o.read.fallback = flat::Fallback{};
   o.read.annotations = false;
   // PDF/X-1a:2003 is a file of PDF 1.4.
   o.version = 0;

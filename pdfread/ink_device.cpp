@@ -100,13 +100,15 @@ const vt_ink_calls kInkCalls = {
       });
     },
     [](void* s) { return guarded(s, [&](InkTrampoline& t) { t.device->pop_clip(); }); },
-    [](void* s, int luminosity, const vt_ink_color* bc) {
+    [](void* s, int luminosity, const vt_ink_color* bc, const unsigned char* tr) {
       return guarded(s, [&](InkTrampoline& t) {
+        std::optional<std::span<const std::uint8_t, 256>> transfer;
+        if (tr) transfer.emplace(tr, 256);
         if (bc) {
           const InkColour backdrop(bc, t.pdf);
-          t.device->begin_mask(luminosity != 0, &backdrop);
+          t.device->begin_mask(luminosity != 0, &backdrop, transfer);
         } else {
-          t.device->begin_mask(luminosity != 0, nullptr);
+          t.device->begin_mask(luminosity != 0, nullptr, transfer);
         }
       });
     },

@@ -12,7 +12,9 @@
 //   other than Normal arrives inside a group of its own carrying that mode (codes 0 Normal … 15
 //   Luminosity).
 // - A soft mask arrives as begin_mask, the mask's own drawing, end_mask; what it masks follows and
-//   ends with the pop_clip that closes it. Its transfer function is not handed over.
+//   ends with the pop_clip that closes it. Its transfer function (/TR) comes sampled with
+//   begin_mask, for the page's own contents (not for annotations); one that is no function of one
+//   input is reported through `unread`.
 // - Text arrives glyph by glyph with the text object's paint; a clipping text object hands its
 //   glyphs over and then clip_text. Invisible text does not arrive.
 // - A Type 3 glyph arrives as begin_type3, what its procedure draws, end_type3; in a clipping text
@@ -155,7 +157,8 @@ struct InkMesh {
 
 /// What the device does not read: shadings the interpreter hands over neither as a gradient nor as a
 /// mesh (it refuses such shadings as it loads them, so none is known to arrive).
-enum class Unread : std::uint8_t { shading = 3 };
+/// A soft mask's transfer function that is no function of one input.
+enum class Unread : std::uint8_t { shading = 3, transfer = 4 };
 
 /// A glyph's font program, valid during the call that handed the glyph over.
 struct FontProgram {
@@ -229,8 +232,10 @@ class InkDevice {
   virtual void clip_path(const geom::BezPath& path, const geom::Affine& ctm, bool even_odd) = 0;
   virtual void clip_stroke_path(const geom::BezPath& path, const InkStroke& stroke, const geom::Affine& ctm) = 0;
   virtual void pop_clip() = 0;
-  /// `backdrop` only for a luminosity mask whose group has one.
-  virtual void begin_mask(bool luminosity, const InkColour* backdrop) = 0;
+  /// `backdrop` only for a luminosity mask whose group has one; `transfer` the mask's transfer
+  /// function at i / 255 for i 0 … 255, none for Identity.
+  virtual void begin_mask(bool luminosity, const InkColour* backdrop,
+                          std::optional<std::span<const std::uint8_t, 256>> transfer) = 0;
   virtual void end_mask() = 0;
   virtual void begin_group(bool isolated, bool knockout, std::uint8_t blend, float alpha) = 0;
   virtual void end_group() = 0;

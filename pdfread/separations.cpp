@@ -37,15 +37,57 @@ void on_spot_colorant(void* self, const char* name, int kind, int n, const float
 
 }  // namespace
 
-std::expected<void, raster::Error> discover(const read::Document& doc, std::uint32_t page, raster::ColorFilter& colors,
-                                            const std::function<void(const SpotSeen&)>& on_spot,
-                                            std::shared_ptr<const read::Cancel> cancel) {
+namespace {
+
+// The shim's request of a plate render; `separated` holds the names it points into.
+std::expected<vt_plate, raster::Error> plate_request(const PlateRequest& r, std::vector<const char*>& separated) {
+  if (r.inks.empty() || r.inks.size() > k_inks_per_render) return std::unexpected(raster::Error{raster::ErrorKind::internal});
+  vt_plate request{};
+  request.mode = 2;
+  request.count = static_cast<int>(r.inks.size());
+  for (std::size_t c = 0; c < r.inks.size(); ++c) {
+    const PlateInk& ink = r.inks[c];
+    // A spot without a plate of its own would come back as an empty plate, passed off as one.
+    if (!ink.process && std::find(r.separated.begin(), r.separated.end(), ink.spot) == r.separated.end())
+      return std::unexpected(raster::Error{raster::ErrorKind::internal});
+    if (ink.process && *ink.process > 3) return std::unexpected(raster::Error{raster::ErrorKind::internal});
+    request.process[c] = ink.process ? static_cast<int>(*ink.process) : -1;
+    request.name[c] = ink.process ? nullptr : ink.spot.c_str();
+  }
+  separated.clear();
+  for (const std::string& s : r.separated) separated.push_back(s.c_str());
+  request.separated = separated.data();
+  request.separated_count = separated.size();
+  request.overprint = r.overprint ? 1 : 0;
+  request.normal_nonseparable = r.normal_nonseparable ? 1 : 0;
+  return request;
+}
+
+}  // namespace
+
+std::expected<Discovered, raster::Error> discover(const read::Document& doc, std::uint32_t page,
+                                                 raster::ColorFilter& colors,
+                                                 const std::function<void(const SpotSeen&)>& on_spot,
+                                                 const std::vector<PlateRequest>& requests,
+                                                 std::shared_ptr<const read::Cancel> cancel) {
+  std::vector<std::vector<const char*>> names(requests.size());
+  std::vector<vt_plate> batches;
+  for (std::size_t b = 0; b < requests.size(); ++b) {
+    auto request = plate_request(requests[b], names[b]);
+    if (!request) return std::unexpected(request.error());
+    batches.push_back(*request);
+  }
+  std::vector<int> split(requests.size(), 0);
+  int overprinted = 0;
   SpotSelf self{&on_spot};
   vt_plate request{};
   request.mode = 1;
   request.spot = on_spot_colorant;
   request.spot_self = &self;
-  request.process = -1;
+  request.batches = batches.data();
+  request.batch_count = batches.size();
+  request.batch_split = split.data();
+  request.overprinted = &overprinted;
   // Nothing is drawn: one pixel receives the run.
   raster::RasterSettings settings;
   settings.explicit_size = true;
@@ -58,34 +100,29 @@ std::expected<void, raster::Error> discover(const read::Document& doc, std::uint
   interpret.colors = &colors;
   const auto done = raster::render_into_plate(doc, page, interpret, settings, pixel, &request);
   if (!done) return std::unexpected(done.error());
-  return {};
+  return Discovered{std::vector<bool>(split.begin(), split.end()), overprinted != 0};
 }
 
 std::expected<Plane, raster::Error> plate(const read::Document& doc, std::uint32_t page, raster::ColorFilter& colors,
                                           const PlateRequest& r, const raster::RasterSettings& settings,
                                           std::shared_ptr<const read::Cancel> cancel) {
-  // A spot without a plate of its own would come back as an empty plate, passed off as one.
-  if (!r.process && std::find(r.separated.begin(), r.separated.end(), r.spot) == r.separated.end())
-    return std::unexpected(raster::Error{raster::ErrorKind::internal});
-  if (r.process && *r.process > 3) return std::unexpected(raster::Error{raster::ErrorKind::internal});
+  std::vector<const char*> separated;
+  auto made = plate_request(r, separated);
+  if (!made) return std::unexpected(made.error());
+  vt_plate request = *made;
   const auto dims = raster::dimensions(doc, page, settings);
   if (!dims) return std::unexpected(dims.error());
-  std::vector<const char*> separated;
-  for (const std::string& s : r.separated) separated.push_back(s.c_str());
-  vt_plate request{};
-  request.mode = 2;
-  request.process = r.process ? static_cast<int>(*r.process) : -1;
-  request.name = r.process ? nullptr : r.spot.c_str();
-  request.separated = separated.data();
-  request.separated_count = separated.size();
-  request.overprint = r.overprint ? 1 : 0;
+  int split = 0;
+  request.split = &split;
   raster::RasterSettings white = settings;
   white.background = {255, 255, 255, 255};
   Plane out;
   std::vector<std::uint8_t> rgba;
+  const std::size_t n = std::size_t{dims->width} * dims->height;
   try {
-    rgba.resize(std::size_t{dims->width} * dims->height * 4);
-    out.values.resize(std::size_t{dims->width} * dims->height);
+    rgba.resize(n * 4);
+    out.values.resize(r.inks.size());
+    for (auto& plane : out.values) plane.resize(n);
   } catch (const std::bad_alloc&) {
     return std::unexpected(raster::Error{raster::ErrorKind::buffer_alloc});
   }
@@ -94,9 +131,13 @@ std::expected<Plane, raster::Error> plate(const read::Document& doc, std::uint32
   interpret.colors = &colors;
   const auto done = raster::render_into_plate(doc, page, interpret, white, rgba, &request);
   if (!done) return std::unexpected(done.error());
-  for (std::size_t i = 0; i < out.values.size(); ++i) out.values[i] = static_cast<std::uint8_t>(255 - rgba[4 * i]);
+  for (std::size_t c = 0; c < out.values.size(); ++c) {
+    auto& plane = out.values[c];
+    for (std::size_t i = 0; i < n; ++i) plane[i] = static_cast<std::uint8_t>(255 - rgba[4 * i + c]);
+  }
   out.width = dims->width;
   out.height = dims->height;
+  out.split = split != 0;
   return out;
 }
 

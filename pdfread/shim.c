@@ -581,36 +581,44 @@ static int is_icc_marked_space(fz_context *ctx, fz_colorspace *cs) {
 
 enum { VT_ROLE_NONE_PLATE = -1, VT_ROLE_OTHER = 0, VT_ROLE_MINE = 1, VT_ROLE_ALL = 2, VT_ROLE_NONE = 3 };
 
-/* What a colorant is to a plate render: this plate, another plate, All, None, or a spot without a
-   plate of its own. */
-static int plate_role(const vt_plate *p, const char *name) {
+/* What a colorant is to ink `c` of a plate render: that ink, another plate, All, None, or a spot
+   without a plate of its own. */
+static int plate_role(const vt_plate *p, int c, const char *name) {
   if (!name) return VT_ROLE_NONE_PLATE;
   if (!strcmp(name, "All")) return VT_ROLE_ALL;
   if (!strcmp(name, "None")) return VT_ROLE_NONE;
+  const int mine = c >= 0 && c < p->count && c < 3;
   for (int i = 0; i < 4; ++i)
-    if (!strcmp(name, vt_process_names[i])) return p->process == i ? VT_ROLE_MINE : VT_ROLE_OTHER;
-  if (p->process < 0 && p->name && !strcmp(name, p->name)) return VT_ROLE_MINE;
+    if (!strcmp(name, vt_process_names[i])) return mine && p->process[c] == i ? VT_ROLE_MINE : VT_ROLE_OTHER;
+  if (mine && p->process[c] < 0 && p->name[c] && !strcmp(name, p->name[c])) return VT_ROLE_MINE;
   for (size_t i = 0; i < p->separated_count; ++i)
     if (!strcmp(name, p->separated[i])) return VT_ROLE_OTHER;
   return VT_ROLE_NONE_PLATE;
 }
 
+/* The ink a film channel shows: channels past the inks drawn repeat the first, so that one ink is
+   drawn as grey and blends as grey. */
+static int channel_ink(const vt_plate *p, int c) { return c < p->count ? c : 0; }
+
 typedef struct {
   int plated;    /* some colorant has a plate (or is All): the space is drawn by its colorants */
   int only_none; /* every colorant is None: nothing is drawn */
-  int mine;      /* a colorant is this plate's, or All */
-  float tint;    /* this plate's tint, for a colour */
+  int mine[3];   /* a colorant is channel c's ink, or All */
+  float tint[3]; /* channel c's tint, for a colour */
 } vt_plate_use;
 
 static vt_plate_use plate_use(fz_context *ctx, const vt_plate *p, fz_colorspace *cs, const float *v) {
-  vt_plate_use u = {0, 1, 0, 0};
+  vt_plate_use u = {0, 1, {0, 0, 0}, {0, 0, 0}};
   for (int i = 0; i < cs->n && i < FZ_MAX_COLORS; ++i) {
-    const int role = plate_role(p, fz_colorspace_colorant(ctx, cs, i));
-    if (role != VT_ROLE_NONE) u.only_none = 0;
-    if (role == VT_ROLE_OTHER || role == VT_ROLE_MINE || role == VT_ROLE_ALL) u.plated = 1;
-    if (role == VT_ROLE_MINE || role == VT_ROLE_ALL) {
-      u.mine = 1;
-      if (v && unit(v[i]) > u.tint) u.tint = unit(v[i]);
+    const char *name = fz_colorspace_colorant(ctx, cs, i);
+    for (int c = 0; c < 3; ++c) {
+      const int role = plate_role(p, channel_ink(p, c), name);
+      if (role != VT_ROLE_NONE) u.only_none = 0;
+      if (role == VT_ROLE_OTHER || role == VT_ROLE_MINE || role == VT_ROLE_ALL) u.plated = 1;
+      if (role == VT_ROLE_MINE || role == VT_ROLE_ALL) {
+        u.mine[c] = 1;
+        if (v && unit(v[i]) > u.tint[c]) u.tint[c] = unit(v[i]);
+      }
     }
   }
   return u;
@@ -639,10 +647,10 @@ static void report_spots(fz_context *ctx, vt_filter *f, fz_colorspace *cs, int d
   if (cs->type != FZ_COLORSPACE_SEPARATION || is_icc_marked_space(ctx, cs) || cs == f->reported) return;
   f->reported = cs;
   fz_colorspace *b = cs->u.separation.base;
-  const vt_plate none = {0, NULL, NULL, -1, NULL, NULL, 0, 0};
+  const vt_plate none = {0};
   for (int i = 0; i < cs->n && i < FZ_MAX_COLORS; ++i) {
     const char *name = fz_colorspace_colorant(ctx, cs, i);
-    if (!name || plate_role(&none, name) != VT_ROLE_NONE_PLATE) continue;
+    if (!name || plate_role(&none, -1, name) != VT_ROLE_NONE_PLATE) continue;
     float in[FZ_MAX_COLORS] = {0}, alt[FZ_MAX_COLORS] = {0};
     int kind = 0, n = 0;
     in[i] = 1;
@@ -654,36 +662,61 @@ static void report_spots(fz_context *ctx, vt_filter *f, fz_colorspace *cs, int d
   }
 }
 
+/* Whether overprint keeps the object off ink `c`. */
+static int ink_skips(fz_context *ctx, const vt_plate *p, int c, fz_colorspace *s, int indexed, const float *v,
+                     fz_color_params cp, const vt_plate_use *u) {
+  if (s->type == FZ_COLORSPACE_SEPARATION && !is_icc_marked_space(ctx, s)) {
+    if (u->plated) return !u->mine[c];
+    return p->process[c] < 0; /* drawn through its alternate, on the process plates */
+  }
+  if (p->process[c] < 0) return 1;
+  if (s->type == FZ_COLORSPACE_CMYK && cp.opm && v && !indexed) return unit(v[p->process[c]]) == 0;
+  return 0;
+}
+
 /* Whether the object is left off the plate: discovery draws nothing; a plate render leaves out the
-   colorant None everywhere and, with overprint, what the PDF's overprint settings keep off this
-   plate. `v` is NULL for images and shadings. */
+   colorant None everywhere and, with overprint, what the PDF's overprint settings keep off every
+   ink drawn. `v` is NULL for images and shadings. */
+/* How many inks of a plate render overprint keeps the object off; -1 when it draws nothing
+   (its colorants are all None). */
+static int skipped_inks(fz_context *ctx, const vt_plate *p, fz_colorspace *s, int indexed, const float *v,
+                        fz_color_params cp) {
+  vt_plate_use u = {0, 0, {0, 0, 0}, {0, 0, 0}};
+  if (s->type == FZ_COLORSPACE_SEPARATION && !is_icc_marked_space(ctx, s)) {
+    u = plate_use(ctx, p, s, NULL);
+    if (u.only_none) return -1;
+  }
+  if (!(p->overprint && cp.op)) return 0;
+  int skipped = 0;
+  for (int c = 0; c < p->count && c < 3; ++c) skipped += ink_skips(ctx, p, c, s, indexed, v, cp, &u);
+  return skipped;
+}
+
 static int plate_skips(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const float *v, fz_color_params cp) {
   const vt_plate *p = f->plate;
   if (!p) return 0;
-  if (f->in_mask) return p->mode == 1; /* a mask's colours print no ink */
-  if (p->mode == 1) {
-    report_spots(ctx, f, cs, 0);
-    return 1;
-  }
-  if (!cs) return 0;
+  if (f->in_mask) return p->mode != 2; /* a mask's colours print no ink */
+  if (p->mode == 1) report_spots(ctx, f, cs, 0);
+  if (!cs) return p->mode == 1;
   fz_colorspace *s = cs;
   int indexed = 0;
   if (s->type == FZ_COLORSPACE_INDEXED && s->u.indexed.base) {
     s = s->u.indexed.base;
     indexed = 1;
   }
-  const int op = p->overprint && cp.op;
-  if (s->type == FZ_COLORSPACE_SEPARATION && !is_icc_marked_space(ctx, s)) {
-    const vt_plate_use u = plate_use(ctx, p, s, NULL);
-    if (u.only_none) return 1;
-    if (!op) return 0;
-    if (u.plated) return !u.mine;
-    return p->process < 0; /* drawn through its alternate, on the process plates */
+  if (p->mode == 1) {
+    for (size_t b = 0; b < p->batch_count; ++b) {
+      const int skipped = skipped_inks(ctx, &p->batches[b], s, indexed, v, cp);
+      if (skipped > 0 && skipped < p->batches[b].count) p->batch_split[b] = 1;
+    }
+    if (cp.op && p->overprinted && s->type == FZ_COLORSPACE_SEPARATION && !is_icc_marked_space(ctx, s))
+      *p->overprinted = 1;
+    return 1;
   }
-  if (!op) return 0;
-  if (p->process < 0) return 1;
-  if (s->type == FZ_COLORSPACE_CMYK && cp.opm && v && !indexed) return unit(v[p->process]) == 0;
-  return 0;
+  const int skipped = skipped_inks(ctx, p, s, indexed, v, cp);
+  if (skipped < 0) return 1;
+  if (skipped > 0 && skipped < p->count && p->split) *p->split = 1;
+  return skipped == p->count;
 }
 
 static int convert_with(vt_filter *f, int handle, int n, const float *v, float rgb[3]) {
@@ -730,7 +763,7 @@ static int color_to_rgb(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const 
       if (f->plate && f->plate->mode == 2) {
         const vt_plate_use u = plate_use(ctx, f->plate, cs, v);
         if (u.plated || u.only_none) {
-          rgb[0] = rgb[1] = rgb[2] = 1 - u.tint;
+          for (int c = 0; c < 3; ++c) rgb[c] = 1 - u.tint[c];
           return 1;
         }
       }
@@ -1068,15 +1101,16 @@ static void convert_rows(fz_context *ctx, vt_filter *f, const fz_pixmap *pix, in
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-/* A plate's film of an image in a Separation or DeviceN space naming a plate: the darkest of this
-   plate's colorants (All counting as one), white where it has none. */
+/* The film of each channel of an image in a Separation or DeviceN space naming a plate: the
+   darkest of the ink's colorants (All counting as one), white where it has none. */
 static fz_pixmap *plate_pixmap(fz_context *ctx, vt_filter *f, const fz_pixmap *pix) {
   fz_colorspace *cs = pix->colorspace;
-  int mine[FZ_MAX_COLORS];
-  for (int i = 0; i < cs->n; ++i) {
-    const int role = plate_role(f->plate, fz_colorspace_colorant(ctx, cs, i));
-    mine[i] = role == VT_ROLE_MINE || role == VT_ROLE_ALL;
-  }
+  int mine[3][FZ_MAX_COLORS] = {{0}};
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < cs->n; ++i) {
+      const int role = plate_role(f->plate, channel_ink(f->plate, c), fz_colorspace_colorant(ctx, cs, i));
+      mine[c][i] = role == VT_ROLE_MINE || role == VT_ROLE_ALL;
+    }
   fz_pixmap *out = fz_new_pixmap(ctx, fz_device_rgb(ctx), pix->w, pix->h, NULL, 0);
   out->x = pix->x;
   out->y = pix->y;
@@ -1085,12 +1119,13 @@ static fz_pixmap *plate_pixmap(fz_context *ctx, vt_filter *f, const fz_pixmap *p
   for (int y = 0; y < pix->h; ++y) {
     const unsigned char *s = pix->samples + (size_t)y * pix->stride;
     unsigned char *d = out->samples + (size_t)y * out->stride;
-    for (int x = 0; x < pix->w; ++x, s += pix->n, d += 3) {
-      unsigned char tint = 0;
-      for (int i = 0; i < cs->n; ++i)
-        if (mine[i] && s[i] > tint) tint = s[i];
-      d[0] = d[1] = d[2] = (unsigned char)(255 - tint);
-    }
+    for (int x = 0; x < pix->w; ++x, s += pix->n, d += 3)
+      for (int c = 0; c < 3; ++c) {
+        unsigned char tint = 0;
+        for (int i = 0; i < cs->n; ++i)
+          if (mine[c][i] && s[i] > tint) tint = s[i];
+        d[c] = (unsigned char)(255 - tint);
+      }
   }
   return out;
 }
@@ -1225,8 +1260,11 @@ static void filter_end_mask(fz_context *ctx, fz_device *dev) {
 /* Colours arrive in sRGB, so groups blend there too. */
 static void filter_begin_group(fz_context *ctx, fz_device *dev, fz_rect area, fz_colorspace *cs, int isolated,
                                int knockout, int blendmode, float alpha) {
-  fz_begin_group(ctx, ((vt_filter *)dev)->target, area, cs ? fz_device_rgb(ctx) : NULL, isolated, knockout, blendmode,
-                 alpha);
+  const vt_filter *f = (vt_filter *)dev;
+  if (f->plate && f->plate->mode == 2 && f->plate->normal_nonseparable && !f->in_mask &&
+      (blendmode & FZ_BLEND_MODEMASK) >= FZ_BLEND_HUE)
+    blendmode = (blendmode & ~FZ_BLEND_MODEMASK) | FZ_BLEND_NORMAL;
+  fz_begin_group(ctx, f->target, area, cs ? fz_device_rgb(ctx) : NULL, isolated, knockout, blendmode, alpha);
 }
 
 static void filter_end_group(fz_context *ctx, fz_device *dev) { fz_end_group(ctx, ((vt_filter *)dev)->target); }
@@ -1832,6 +1870,28 @@ typedef struct {
   int nfn, n;
   float t0, t1;
 } vt_shade_fn;
+
+/* The interpreter drops a soft mask's /TR, so an ink run follows beside it the ExtGStates it
+   applies: the /TR of the current soft mask, saved and restored with the graphics state by q and
+   Q, around form XObjects and around a mask's own drawing (which has no soft mask). */
+typedef struct {
+  void (*gs_begin)(fz_context *, pdf_processor *, const char *, pdf_obj *);
+  void (*gs_smask)(fz_context *, pdf_processor *, pdf_obj *, pdf_obj *, float *, int);
+  void (*gs_end)(fz_context *, pdf_processor *);
+  void (*q)(fz_context *, pdf_processor *);
+  void (*Q)(fz_context *, pdf_processor *);
+  void (*do_form)(fz_context *, pdf_processor *, const char *, pdf_obj *, pdf_obj *);
+  pdf_obj *extgstate; /* the ExtGState being applied */
+  pdf_obj *cur;       /* the current soft mask's /TR; NULL for none or Identity */
+  pdf_obj **saved;    /* by q */
+  size_t len, cap;
+  size_t floor;       /* a Q inside a form or a mask restores nothing from outside it */
+} vt_tr_track;
+
+static _Thread_local vt_tr_track *vt_tr_now;
+
+/* Unread what: a soft mask transfer function that is no function of one input. */
+enum { VT_UNREAD_TRANSFER = 4 };
 
 typedef struct {
   vt_dev base; /* its path buffer; its calls stay unset */
@@ -2625,6 +2685,38 @@ static void ink_pop_clip(fz_context *ctx, fz_device *dev) {
   check(ctx, d->ink->pop_clip(d->base.self));
 }
 
+/* What a mask's drawing replaced of the tracked state, restored at its end. */
+typedef struct vt_tr_mask {
+  pdf_obj *cur;
+  size_t floor;
+  struct vt_tr_mask *outer;
+} vt_tr_mask;
+
+static _Thread_local vt_tr_mask *vt_tr_masks;
+
+/* The transfer function `tr` sampled at i / 255 into `table`; 0 when it can't be read. */
+static int sample_transfer(fz_context *ctx, pdf_obj *tr, unsigned char table[256]) {
+  pdf_function *volatile fn = NULL;
+  volatile int ok = 1;
+  fz_var(fn);
+  fz_try(ctx) {
+    fn = pdf_load_function(ctx, tr, 1, 1);
+    for (int i = 0; i < 256; ++i) {
+      const float in = (float)i / 255.0f;
+      float out = 0;
+      pdf_eval_function(ctx, fn, &in, 1, &out, 1);
+      const float v = unit(out) * 255.0f + 0.5f;
+      table[i] = (unsigned char)(v < 255 ? v : 255);
+    }
+  }
+  fz_always(ctx) { pdf_drop_function(ctx, fn); }
+  fz_catch(ctx) {
+    if (fz_caught(ctx) == FZ_ERROR_ABORT || fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);
+    ok = 0;
+  }
+  return ok;
+}
+
 static void ink_begin_mask(fz_context *ctx, fz_device *dev, fz_rect area, int luminosity, fz_colorspace *cs,
                            const float *bc, fz_color_params cp) {
   (void)area; (void)cp;
@@ -2632,11 +2724,33 @@ static void ink_begin_mask(fz_context *ctx, fz_device *dev, fz_rect area, int lu
   vt_ink_color backdrop;
   const int has = luminosity && cs && bc;
   if (has) ink_color_of(cs, bc, &backdrop);
-  check(ctx, d->ink->begin_mask(d->base.self, luminosity, has ? &backdrop : NULL));
+  vt_tr_track *t = vt_tr_now;
+  unsigned char table[256];
+  const int with_transfer = t && t->cur;
+  if (with_transfer && !sample_transfer(ctx, t->cur, table)) check(ctx, d->ink->unread(d->base.self, VT_UNREAD_TRANSFER));
+  if (t) {
+    vt_tr_mask *m = fz_malloc_struct(ctx, vt_tr_mask);
+    m->cur = t->cur;
+    m->floor = t->floor;
+    m->outer = vt_tr_masks;
+    vt_tr_masks = m;
+    t->cur = NULL;
+    t->floor = t->len;
+  }
+  check(ctx, d->ink->begin_mask(d->base.self, luminosity, has ? &backdrop : NULL, with_transfer ? table : NULL));
 }
 
 static void ink_end_mask(fz_context *ctx, fz_device *dev) {
   vt_ink_dev *d = (vt_ink_dev *)dev;
+  vt_tr_track *t = vt_tr_now;
+  vt_tr_mask *m = vt_tr_masks;
+  if (t && m) {
+    t->cur = m->cur;
+    if (t->len > t->floor) t->len = t->floor;
+    t->floor = m->floor;
+    vt_tr_masks = m->outer;
+    fz_free(ctx, m);
+  }
   check(ctx, d->ink->end_mask(d->base.self));
 }
 
@@ -2704,10 +2818,139 @@ static fz_device *make_ink_dev(fz_context *ctx, void *arg) {
   return s;
 }
 
+static void tr_gs_begin(fz_context *ctx, pdf_processor *proc, const char *name, pdf_obj *extgstate) {
+  vt_tr_now->extgstate = extgstate;
+  if (vt_tr_now->gs_begin) vt_tr_now->gs_begin(ctx, proc, name, extgstate);
+}
+
+static void tr_gs_smask(fz_context *ctx, pdf_processor *proc, pdf_obj *smask, pdf_obj *res, float *bc, int luminosity) {
+  vt_tr_track *t = vt_tr_now;
+  t->cur = NULL;
+  if (smask && t->extgstate) {
+    pdf_obj *tr = pdf_dict_get(ctx, pdf_dict_get(ctx, t->extgstate, PDF_NAME(SMask)), PDF_NAME(TR));
+    if (tr && !pdf_name_eq(ctx, pdf_resolve_indirect(ctx, tr), PDF_NAME(Identity))) t->cur = tr;
+  }
+  if (t->gs_smask) t->gs_smask(ctx, proc, smask, res, bc, luminosity);
+}
+
+static void tr_gs_end(fz_context *ctx, pdf_processor *proc) {
+  vt_tr_now->extgstate = NULL;
+  if (vt_tr_now->gs_end) vt_tr_now->gs_end(ctx, proc);
+}
+
+static void tr_q(fz_context *ctx, pdf_processor *proc) {
+  vt_tr_track *t = vt_tr_now;
+  if (t->len == t->cap) {
+    const size_t cap = t->cap ? t->cap * 2 : 16;
+    t->saved = fz_realloc_array(ctx, t->saved, cap, pdf_obj *);
+    t->cap = cap;
+  }
+  t->saved[t->len++] = t->cur;
+  if (t->q) t->q(ctx, proc);
+}
+
+static void tr_Q(fz_context *ctx, pdf_processor *proc) {
+  vt_tr_track *t = vt_tr_now;
+  if (t->len > t->floor) t->cur = t->saved[--t->len];
+  if (t->Q) t->Q(ctx, proc);
+}
+
+static void tr_do_form(fz_context *ctx, pdf_processor *proc, const char *name, pdf_obj *form, pdf_obj *res) {
+  vt_tr_track *t = vt_tr_now;
+  pdf_obj *cur = t->cur;
+  const size_t floor = t->floor;
+  t->floor = t->len;
+  fz_try(ctx) {
+    if (t->do_form) t->do_form(ctx, proc, name, form, res);
+  }
+  fz_always(ctx) {
+    if (t->len > t->floor) t->len = t->floor;
+    t->floor = floor;
+    t->cur = cur;
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+/* The page's contents as the interpreter runs them, with the soft masks' /TR followed beside it. */
+static void run_contents_tracking_tr(fz_context *ctx, pdf_page *page, fz_device *dev, const char *usage,
+                                     fz_cookie *cookie) {
+  pdf_processor *volatile proc = NULL;
+  fz_default_colorspaces *volatile default_cs = NULL;
+  fz_colorspace *volatile colorspace = NULL;
+  vt_tr_track track = {0};
+  vt_tr_track *volatile outer = vt_tr_now;
+  vt_tr_mask *volatile outer_masks = vt_tr_masks;
+  fz_var(proc);
+  fz_var(default_cs);
+  fz_var(colorspace);
+  if (cookie && page->super.incomplete) cookie->incomplete = 1;
+  fz_try(ctx) {
+    default_cs = pdf_load_default_colorspaces(ctx, page->doc, page);
+    if (default_cs) fz_set_default_colorspaces(ctx, dev, default_cs);
+    fz_rect mediabox;
+    fz_matrix ctm;
+    pdf_page_transform(ctx, page, &mediabox, &ctm);
+    mediabox = fz_transform_rect(mediabox, ctm);
+    if (page->transparency) {
+      pdf_obj *group = pdf_page_group(ctx, page);
+      pdf_obj *cs = group ? pdf_dict_get(ctx, group, PDF_NAME(CS)) : NULL;
+      if (cs) {
+        fz_try(ctx) { colorspace = pdf_load_colorspace(ctx, cs); }
+        fz_catch(ctx) {
+          if (fz_caught(ctx) == FZ_ERROR_ABORT || fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);
+          colorspace = NULL;
+        }
+        if (colorspace && !fz_is_valid_blend_colorspace(ctx, colorspace)) {
+          fz_drop_colorspace(ctx, colorspace);
+          colorspace = NULL;
+        }
+      } else if (!group) {
+        colorspace = fz_keep_colorspace(ctx, fz_default_output_intent(ctx, default_cs));
+      }
+      fz_begin_group(ctx, dev, mediabox, colorspace, 1, 0, 0, 1);
+    }
+    proc = pdf_new_run_processor(ctx, dev, ctm, usage, NULL, default_cs, cookie);
+    track.gs_begin = proc->op_gs_begin;
+    track.gs_smask = proc->op_gs_SMask;
+    track.gs_end = proc->op_gs_end;
+    track.q = proc->op_q;
+    track.Q = proc->op_Q;
+    track.do_form = proc->op_Do_form;
+    proc->op_gs_begin = tr_gs_begin;
+    proc->op_gs_SMask = tr_gs_smask;
+    proc->op_gs_end = tr_gs_end;
+    proc->op_q = tr_q;
+    proc->op_Q = tr_Q;
+    proc->op_Do_form = tr_do_form;
+    vt_tr_now = &track;
+    vt_tr_masks = NULL;
+    pdf_process_contents(ctx, proc, page->doc, pdf_page_resources(ctx, page), pdf_page_contents(ctx, page), cookie);
+    pdf_close_processor(ctx, proc);
+    if (page->transparency) fz_end_group(ctx, dev);
+  }
+  fz_always(ctx) {
+    while (vt_tr_masks) {
+      vt_tr_mask *m = vt_tr_masks;
+      vt_tr_masks = m->outer;
+      fz_free(ctx, m);
+    }
+    vt_tr_now = outer;
+    vt_tr_masks = outer_masks;
+    fz_free(ctx, track.saved);
+    pdf_drop_processor(ctx, proc);
+    fz_drop_colorspace(ctx, colorspace);
+    fz_drop_default_colorspaces(ctx, default_cs);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
 static void run_ink_dev(fz_context *ctx, pdf_page *page, fz_device *dev, fz_cookie *cookie, void *arg) {
   ((vt_ink_dev *)dev)->page = page;
-  if (((const vt_ink_arg *)arg)->annotations) pdf_run_page_with_usage(ctx, page, dev, fz_identity, "Print", cookie);
-  else pdf_run_page_contents_with_usage(ctx, page, dev, fz_identity, "Print", cookie);
+  run_contents_tracking_tr(ctx, page, dev, "Print", cookie);
+  if (((const vt_ink_arg *)arg)->annotations) {
+    pdf_run_page_annots_with_usage(ctx, page, dev, fz_identity, "Print", cookie);
+    pdf_run_page_widgets_with_usage(ctx, page, dev, fz_identity, "Print", cookie);
+  }
 }
 
 int vt_pdf_run_inks(vt_pdf *pdf, int number, const vt_ink_calls *calls, void *self, vt_cookie *cookie,

@@ -100,20 +100,35 @@ int vt_pdf_render(vt_pdf *pdf, int page, unsigned char *rgba, int w, int h, vt_m
 
 /* A plate request of a filtered render. Discovery (mode 1) draws nothing and reports every spot
    colorant the page's colours, images and shadings name, with its alternate at full tint (a space
-   kind of vt_color_kind, its component count and values). A plate render (mode 2) draws one ink as
-   grey film on white: colours of Separation and DeviceN spaces naming a plate (a process name, a
-   spot of `separated`, or All) give that plate's tint directly; other spaces reach the colour calls,
-   whose answer is the film's grey. With `overprint`, objects that leave the plate untouched under
-   the PDF's overprint settings are not drawn on it. */
+   kind of vt_color_kind, its component count and values). A plate render (mode 2) draws up to three
+   inks at once as film on white, the first in red, the second in green, the third in blue (the
+   channels past `count` repeat the first, so that one ink is grey): colours of Separation and DeviceN spaces naming a plate (a
+   process name, a spot of `separated`, or All) give each ink's tint directly; other spaces reach
+   the colour calls, whose answer is the film of each ink. Cyan, Magenta and Yellow drawn together
+   blend the non-separable modes as the complements of one colour; `normal_nonseparable` draws those
+   modes as Normal, as spots blend. With `overprint`, objects that leave every ink drawn untouched
+   under the PDF's overprint settings are not drawn; one that leaves some untouched and not others
+   is drawn and sets `*split`, and such a render holds only for its inks drawn one at a time;
+   discovery tells that beforehand for the renders of `batches`. */
 typedef struct vt_plate {
   int mode;
   void (*spot)(void *self, const char *name, int alt_kind, int alt_n, const float *alt);
   void *spot_self;
-  int process;        /* 0..3 for Cyan, Magenta, Yellow, Black; -1 for a spot */
-  const char *name;   /* the spot's name as the reader holds it, for a spot */
+  int count;             /* inks drawn, 1..3 */
+  int process[3];        /* 0..3 for Cyan, Magenta, Yellow, Black; -1 for a spot */
+  const char *name[3];   /* the spot's name as the reader holds it, for a spot */
   const char *const *separated; /* the spots with plates of their own */
   size_t separated_count;
   int overprint;
+  int normal_nonseparable;
+  int *split;            /* may be NULL */
+  /* Discovery sets batch_split[b] where batch b's render would set its split (the batches' spot
+     names play no part in it), and *overprinted when some object of a Separation or DeviceN space
+     is painted with overprint; may be NULL. */
+  const struct vt_plate *batches;
+  size_t batch_count;
+  int *batch_split;
+  int *overprinted;
 } vt_plate;
 
 /* vt_pdf_render with a plate request (colours are required). */
@@ -290,8 +305,9 @@ typedef struct {
   int (*clip_path)(void *self, const vt_path_el *els, size_t n, vt_matrix ctm, int even_odd);
   int (*clip_stroke_path)(void *self, const vt_path_el *els, size_t n, const vt_ink_stroke *stroke, vt_matrix ctm);
   int (*pop_clip)(void *self);
-  /* The backdrop is NULL for an alpha mask or a luminosity mask without one. */
-  int (*begin_mask)(void *self, int luminosity, const vt_ink_color *backdrop);
+  /* The backdrop is NULL for an alpha mask or a luminosity mask without one; `transfer` the mask's
+     transfer function at i / 255 for i 0..255, NULL for none (Identity). */
+  int (*begin_mask)(void *self, int luminosity, const vt_ink_color *backdrop, const unsigned char *transfer);
   int (*end_mask)(void *self);
   int (*begin_group)(void *self, int isolated, int knockout, int blend, float alpha);
   int (*end_group)(void *self);

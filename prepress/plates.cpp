@@ -79,10 +79,13 @@ std::string name_of(const std::shared_ptr<const CmsConversion>& c) {
   return "unnamed CMYK profile";
 }
 
-// The film's grey of the colours the shim hands on, for one plate.
+// The film of the colours the shim hands on, for the inks of one render (a process ink 0 … 3,
+// else -1), one ink in each of red, green and blue; channels past the inks repeat the first.
 class PlateFilter final : public pdf::raster::ColorFilter {
  public:
-  PlateFilter(const CmsConversion* conversion, int plate) : conversion_(conversion), plate_(plate) {}
+  PlateFilter(const CmsConversion* conversion, std::vector<int> inks) : conversion_(conversion) {
+    for (std::size_t c = 0; c < 3; ++c) plates_[c] = c < inks.size() ? inks[c] : inks.empty() ? -1 : inks[0];
+  }
 
   std::optional<int> space(const pdf::raster::ColorSpaceSeen& s) override {
     using K = pdf::raster::ColorSpaceSeen::Kind;
@@ -99,7 +102,7 @@ class PlateFilter final : public pdf::raster::ColorFilter {
   bool color(int handle, std::span<const float> in, std::span<float, 3> rgb) override {
     std::array<float, 4> cmyk{};
     if (!to_cmyk(handle, in.data(), 1, cmyk.data())) return false;
-    rgb[0] = rgb[1] = rgb[2] = 1.0f - grey_of(cmyk.data());
+    for (std::size_t c = 0; c < 3; ++c) rgb[c] = 1.0f - tint_of(cmyk.data(), c);
     return true;
   }
 
@@ -117,15 +120,25 @@ class PlateFilter final : public pdf::raster::ColorFilter {
       }
     std::vector<float> cmyk(count * 4);
     if (!to_cmyk(handle, values.data(), count, cmyk.data())) return false;
+    const bool grey = plates_[1] == plates_[0] && plates_[2] == plates_[0];
     for (std::size_t i = 0; i < count; ++i) {
-      const std::uint8_t g = static_cast<std::uint8_t>(255 - byte(grey_of(&cmyk[i * 4])));
-      out[i * out_stride] = out[i * out_stride + 1] = out[i * out_stride + 2] = g;
+      std::uint8_t* px = out + i * out_stride;
+      px[0] = static_cast<std::uint8_t>(255 - byte(tint_of(&cmyk[i * 4], 0)));
+      if (grey) {
+        px[1] = px[2] = px[0];
+      } else {
+        px[1] = static_cast<std::uint8_t>(255 - byte(tint_of(&cmyk[i * 4], 1)));
+        px[2] = static_cast<std::uint8_t>(255 - byte(tint_of(&cmyk[i * 4], 2)));
+      }
     }
     return true;
   }
 
  private:
-  [[nodiscard]] float grey_of(const float* cmyk) const { return plate_ >= 0 && plate_ < 4 ? cmyk[plate_] : 0.0f; }
+  [[nodiscard]] float tint_of(const float* cmyk, std::size_t channel) const {
+    const int p = plates_[channel];
+    return p >= 0 && p < 4 ? cmyk[p] : 0.0f;
+  }
 
   // The renderer's own formulas when there is no profile.
   static void formulas(const float* rgb, float* cmyk) {
@@ -170,7 +183,7 @@ class PlateFilter final : public pdf::raster::ColorFilter {
   }
 
   const CmsConversion* conversion_;
-  int plate_;
+  std::array<int, 3> plates_{};
 };
 
 std::array<std::uint8_t, 3> alternate_srgb(const pdf::separations::SpotSeen& s, const CmsConversion* conversion) {
@@ -344,12 +357,16 @@ std::expected<Plates, PlatesError> plates(std::span<const std::uint8_t> bytes, s
   const float scale = plate_scale(info->width, info->height, dpi);
   const CmsConversion* conversion = chosen->first.get();
 
-  // Discovery: every object's colours, whatever its size.
+  // Discovery: every object's colours, whatever its size, and whether Cyan, Magenta and Yellow
+  // can be drawn together under the page's overprint.
   SpotLog log;
-  PlateFilter discovery_filter(conversion, -1);
-  const auto found = pdf::separations::discover(*doc, page, discovery_filter, [&](const pdf::separations::SpotSeen& s) {
-    log.report(s.name, alternate_srgb(s, conversion));
-  });
+  PlateFilter discovery_filter(conversion, {});
+  pdf::separations::PlateRequest together;
+  for (std::uint8_t i = 0; i < 3; ++i) together.inks.push_back({i, {}});
+  together.overprint = options.overprint;
+  const auto found = pdf::separations::discover(
+      *doc, page, discovery_filter,
+      [&](const pdf::separations::SpotSeen& s) { log.report(s.name, alternate_srgb(s, conversion)); }, {together});
   if (!found) return std::unexpected([&] { auto e = failure(Kind::render); e.render = found.error(); return e; }());
 
   Plates out;
@@ -369,19 +386,53 @@ std::expected<Plates, PlatesError> plates(std::span<const std::uint8_t> bytes, s
   pdf::raster::RasterSettings settings;
   settings.x_scale = settings.y_scale = scale;
   settings.background = {255, 255, 255, 255};
-  const auto all = out.inks.inks();
-  for (std::size_t i = 0; i < all.size(); ++i) {
+  // Cyan, Magenta and Yellow are drawn together, since the non-separable blend modes mix them;
+  // Black alone, and the spots three at a time, drawing those modes as Normal as spots blend.
+  const std::size_t ink_count = out.inks.inks().size();
+  std::vector<std::vector<std::size_t>> batches{{0, 1, 2}, {3}};
+  for (std::size_t i = 4; i < ink_count; i += pdf::separations::k_inks_per_render) {
+    batches.emplace_back();
+    for (std::size_t k = i; k < std::min(ink_count, i + pdf::separations::k_inks_per_render); ++k)
+      batches.back().push_back(k);
+  }
+  out.planes.resize(ink_count);
+  const auto request_of = [&](const std::vector<std::size_t>& batch) {
     pdf::separations::PlateRequest request;
-    if (i < 4) request.process = static_cast<std::uint8_t>(i);
-    else request.spot = separated[i - 4];
+    for (std::size_t i : batch) {
+      pdf::separations::PlateInk ink;
+      if (i < 4) ink.process = static_cast<std::uint8_t>(i);
+      else ink.spot = separated[i - 4];
+      request.inks.push_back(std::move(ink));
+    }
     request.separated = separated;
     request.overprint = options.overprint;
-    PlateFilter filter(conversion, i < 4 ? static_cast<int>(i) : -1);
-    auto plane = pdf::separations::plate(*doc, page, filter, request, settings);
+    request.normal_nonseparable = batch.front() >= 4;
+    return request;
+  };
+  const auto render = [&](const std::vector<std::size_t>& batch) -> std::expected<bool, PlatesError> {
+    std::vector<int> process;
+    for (std::size_t i : batch) process.push_back(i < 4 ? static_cast<int>(i) : -1);
+    PlateFilter filter(conversion, std::move(process));
+    auto plane = pdf::separations::plate(*doc, page, filter, request_of(batch), settings);
     if (!plane) return std::unexpected([&] { auto e = failure(Kind::render); e.render = plane.error(); return e; }());
+    if (plane->split) return false;
     out.width = plane->width;
     out.height = plane->height;
-    out.planes.push_back(std::move(plane->values));
+    for (std::size_t c = 0; c < batch.size(); ++c) out.planes[batch[c]] = std::move(plane->values[c]);
+    return true;
+  };
+  // Where an object overprints some inks of a batch and not others, each ink is drawn on its own:
+  // the process inks as discovery found, the spots wherever a spot colour overprints.
+  std::vector<bool> split(batches.size(), found->overprinted_colorants && options.overprint);
+  split[0] = !found->split.empty() && found->split[0];
+  split[1] = false;
+  for (std::size_t b = 0; b < batches.size(); ++b) {
+    std::expected<bool, PlatesError> whole = false;
+    if (!split[b]) whole = render(batches[b]);
+    if (!whole) return std::unexpected(whole.error());
+    if (!*whole)
+      for (std::size_t i : batches[b])
+        if (auto alone = render({i}); !alone) return std::unexpected(alone.error());
   }
   out.conversion = std::move(chosen->second);
   out.cms = std::move(chosen->first);

@@ -4,8 +4,10 @@
 // the PDF's output intent or else a fallback profile.
 //
 // Inks are found by a pass over the page's content that draws nothing and meets every object
-// whatever its size, then each plate is rendered as film. Runs on the caller's thread with no
-// state shared beyond the conversions' once-built transforms and the spot log's mutex.
+// whatever its size, then the plates are rendered as film, up to three inks a render (Cyan,
+// Magenta and Yellow together, so that the non-separable blend modes mix them as one colour).
+// Runs on the caller's thread with no state shared beyond the conversions' once-built transforms
+// and the spot log's mutex.
 
 #include <array>
 #include <cstdint>

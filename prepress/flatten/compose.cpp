@@ -279,6 +279,10 @@ Px Composer::draw(const Node& node, Px backdrop) const {
   // 5. The group as one source; an ink nothing named keeps the backdrop's value.
   Px out = composite(g.opacity * ga, backdrop, drawn.values, nullptr, g.blend_mode);
   out.named = name_union(backdrop.named, drawn.named, out.values.size(), false);
+  // The non-separable modes blend Cyan, Magenta and Yellow as one colour: naming one names all.
+  if (g.blend_mode >= blend_code::hue && g.blend_mode <= blend_code::luminosity && out.named.size() >= 3 &&
+      (out.named[0] || out.named[1] || out.named[2]))
+    out.named[0] = out.named[1] = out.named[2] = true;
   for (std::size_t i = 0; i < out.values.size(); ++i)
     if (!out.named[i]) out.values[i] = i < backdrop.values.size() ? backdrop.values[i] : 0.0f;
   return out;

@@ -23,37 +23,58 @@ namespace {
 namespace pwrite = ::vt::pdf::write;
 namespace surface = ::vt::pdf::surface;
 
-/// The text named by the page; the reader's own texts may already name it.
-std::string on_page(std::size_t page, std::string_view text) {
-  const std::string prefix = fmt::format("page {} (from 0): ", page);
-  if (text.starts_with(prefix)) return std::string(text);
-  return prefix + std::string(text);
-}
+using ErrorKind = FlattenDocumentError::Kind;
 
 /// A failure inside the writer's guard: the writer's own (named by the page being written, if any)
 /// or one already worded.
 struct RunError {
-  std::string text;
+  FlattenDocumentError error;
   bool writer = false;
-  RunError(const pwrite::WriteError& e) : text(e.text()), writer(true) {}  // NOLINT: the guard converts
-  explicit RunError(FlattenDocumentError e) : text(e.text()) {}
+  RunError(const pwrite::WriteError& e) : error(e.text()), writer(true) {}  // NOLINT: the guard converts
+  explicit RunError(FlattenDocumentError e) : error(std::move(e)) {}
 };
 
-FallbackProfile fallback_of(Fallback f) {
-  switch (f) {
-    case Fallback::fogra39:
-      break;
+RunError on_page(ErrorKind kind, std::size_t page, std::string_view text) {
+  return RunError(FlattenDocumentError::on_page(kind, page, text));
+}
+
+FallbackProfile fallback_of(const Fallback& f) {
+  switch (f.kind) {
+    case Fallback::Kind::fogra39: break;
+    case Fallback::Kind::icc: return FallbackProfile{FallbackProfile::Kind::icc, f.icc};
+    case Fallback::Kind::none: return FallbackProfile{FallbackProfile::Kind::none, nullptr};
   }
   return FallbackProfile{FallbackProfile::Kind::fogra39, nullptr};
 }
 
+ReadConversion conversion_of(const Conversion& c) {
+  ReadConversion out;
+  switch (c.kind) {
+    case Conversion::Kind::output_intent: out.kind = ReadConversion::Kind::output_intent; break;
+    case Conversion::Kind::fallback: out.kind = ReadConversion::Kind::fallback; break;
+    case Conversion::Kind::device_formulas: out.kind = ReadConversion::Kind::device_formulas; break;
+  }
+  out.name = c.name;
+  out.identifier = c.identifier;
+  return out;
+}
+
 ReadReport summary(const pdf::ReadReport& r) {
   ReadReport out;
+  out.conversion = conversion_of(r.conversion);
   out.images_read = r.images_read;
+  out.converted_images = r.converted_images;
+  out.resampled_masks = r.resampled_masks;
   out.unreadable_images = r.unreadable_images;
+  out.stencils_read = r.stencils_read;
+  out.gradients = r.gradients;
+  out.rasterised_shadings = r.rasterised_shadings;
+  out.replicated_tiles = r.replicated_tiles;
+  out.rasterised_patterns = r.rasterised_patterns;
   out.failed_patterns = r.failed_patterns;
-  out.annotations = r.annotations;
+  out.clip_glyphs = r.clip_glyphs;
   out.dropped_tints = r.dropped_tints;
+  out.annotations = r.annotations;
   return out;
 }
 
@@ -108,10 +129,7 @@ std::expected<void, RunError> copy_page(pwrite::Writer& writer, surface::Output&
                                         std::shared_ptr<pwrite::EmbeddedPdf>& embedded,
                                         std::span<const std::uint8_t> bytes,
                                         const ::vt::pdf::read::PageInfo& info, std::size_t i) {
-  const auto page_box = [&] {
-    return RunError(
-        FlattenDocumentError(on_page(i, write::WriteError{write::write_error::PageBox{}}.text())));
-  };
+  const auto page_box = [&] { return on_page(ErrorKind::write, i, write::WriteError{write::write_error::PageBox{}}.text()); };
   const double w = info.width, h = info.height;
   auto boxes = page_settings(info, {0, 0, w, h});
   if (!boxes) return std::unexpected(page_box());
@@ -165,13 +183,11 @@ std::expected<Flattened, FlattenDocumentError> flatten_document_with_progress(st
                                                                              const Progress& progress) {
   // 1.
   auto source = pdf::open_for_reading(bytes);
-  if (!source) return std::unexpected(FlattenDocumentError(source.error().text()));
+  if (!source) return std::unexpected(FlattenDocumentError::open(source.error().text()));
   // 2.
   const std::size_t count = source->page_count().value_or(0);
   const auto [start, end] = options.pages.value_or(std::pair<std::size_t, std::size_t>{0, count});
-  if (end > count || start >= end)
-    return std::unexpected(
-        FlattenDocumentError(fmt::format("pages {}..{} are not pages of the document's {}", start, end, count)));
+  if (end > count || start >= end) return std::unexpected(FlattenDocumentError::pages(start, end, count));
   // 3.
   pdf::ReadOptions read;
   read.fallback = fallback_of(options.read.fallback);
@@ -203,11 +219,11 @@ std::expected<Flattened, FlattenDocumentError> flatten_document_with_progress(st
       if (!color) return std::unexpected(RunError(color.error()));
       if (i != start && !same_profile((*color)->profile, (*first)->profile)) report.intent_mismatch.push_back(i);
       const auto info = source->page(index);
-      if (!info) return std::unexpected(RunError(FlattenDocumentError(on_page(i, fmt::format("page {} does not exist", i)))));
+      if (!info) return std::unexpected(on_page(ErrorKind::read, i, fmt::format("page {} does not exist", i)));
       auto list = pdf::read_page_in(*source, index, read, (*color)->reading);
       if (!list) {
         if (!options.keep_unreadable)
-          return std::unexpected(RunError(FlattenDocumentError(on_page(i, list.error().text()))));
+          return std::unexpected(on_page(ErrorKind::read, i, list.error().text()));
         if (auto copied = copy_page(writer, output, embedded, bytes, *info, i); !copied)
           return std::unexpected(std::move(copied.error()));
         report.unflattened.emplace_back(i, list.error().text());
@@ -217,15 +233,15 @@ std::expected<Flattened, FlattenDocumentError> flatten_document_with_progress(st
       auto& [display, reading] = *list;
       lift_page_clips(display);
       auto composed = compose::flatten(display, options.tolerance, options.max_regions);
-      if (!composed) return std::unexpected(RunError(FlattenDocumentError(on_page(i, composed.error().message()))));
+      if (!composed) return std::unexpected(on_page(ErrorKind::flatten, i, composed.error().message()));
       raster::Rasterizer rasterizer(display, (*color)->settings, (*color)->profile, *(*color)->conversion,
                                     options.resolution);
       const auto& r = display.page;
       auto boxes = page_settings(*info, r);
-      if (!boxes) return std::unexpected(RunError(FlattenDocumentError(on_page(i, write::WriteError{write::write_error::PageBox{}}.text()))));
+      const auto page_box = [&] { return on_page(ErrorKind::write, i, write::WriteError{write::write_error::PageBox{}}.text()); };
+      if (!boxes) return std::unexpected(page_box());
       auto added = writer.add_page(*boxes);
-      if (!added)
-        return std::unexpected(RunError(FlattenDocumentError(on_page(i, write::WriteError{write::write_error::PageBox{}}.text()))));
+      if (!added) return std::unexpected(page_box());
       {
         auto page = surface::Surface::page(output, writer.page(*added), boxes->height);
         const bool moved = r.x0 != 0 || r.y0 != 0;
@@ -235,7 +251,7 @@ std::expected<Flattened, FlattenDocumentError> flatten_document_with_progress(st
             [&](const compose::ComplexRegion& region) { return rasterizer.region(region); });
         if (moved) page.pop();
         std::move(page).finish();
-        if (!painted) return std::unexpected(RunError(FlattenDocumentError(on_page(i, painted.error().text()))));
+        if (!painted) return std::unexpected(on_page(ErrorKind::write, i, painted.error().text()));
       }
       FlattenPageReport page_report;
       page_report.composition = std::move(composed->report);
@@ -253,8 +269,9 @@ std::expected<Flattened, FlattenDocumentError> flatten_document_with_progress(st
     return std::move(*finished);
   });
   if (!written) {
-    if (written.error().writer && current) return std::unexpected(FlattenDocumentError(on_page(*current, written.error().text)));
-    return std::unexpected(FlattenDocumentError(std::move(written.error().text)));
+    if (written.error().writer && current)
+      return std::unexpected(FlattenDocumentError::on_page(ErrorKind::write, *current, written.error().error.text()));
+    return std::unexpected(std::move(written.error().error));
   }
   // 6.
   totals(report);

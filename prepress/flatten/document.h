@@ -9,14 +9,17 @@
 // "/GTS_PDFXVersion(…)" when `pdfx_version` is given (and "/GTS_PDFXConformance(…)" when
 // `pdfx_conformance` is).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,12 +27,18 @@
 
 namespace vt::prepress::flatten {
 
-/// The profile a page that declares no output intent is read and separated with.
-enum class Fallback : std::uint8_t { fogra39 };
+/// The profile a page that declares no output intent is read and separated with: the built-in
+/// FOGRA39, the bytes of an ICC profile, or none (the renderer's own formulas); a page without an
+/// intent prints under the ICC profile when the writer takes it, else under FOGRA39.
+struct Fallback {
+  enum class Kind : std::uint8_t { fogra39, icc, none };
+  Kind kind = Kind::fogra39;
+  std::shared_ptr<const std::vector<std::uint8_t>> icc;
+};
 
 /// The page reader's settings.
 struct ReadOptions {
-  Fallback fallback = Fallback::fogra39;
+  Fallback fallback;
   float resolution = 300.0f;
   bool annotations = false;
 };
@@ -54,14 +63,41 @@ struct FlattenDocumentOptions {
   std::uint8_t version = 3;
 };
 
+/// Which CMYK conversion a page was read with.
+struct ReadConversion {
+  enum class Kind : std::uint8_t { output_intent, fallback, device_formulas };
+  Kind kind = Kind::device_formulas;
+  /// The profile's description, else the intent's condition or identifier; empty for formulas.
+  std::string name;
+  std::optional<std::string> identifier;
+  friend bool operator==(const ReadConversion&, const ReadConversion&) = default;
+};
+
 /// What the page reader met on one page.
 struct ReadReport {
+  ReadConversion conversion;
   std::size_t images_read = 0;
+  /// Images whose samples reached the reader as CMYK converted from another space.
+  std::size_t converted_images = 0;
+  /// Images whose soft mask had another size than the image.
+  std::size_t resampled_masks = 0;
   std::size_t unreadable_images = 0;
+  std::size_t stencils_read = 0;
+  /// Axial and radial shadings kept as gradients.
+  std::size_t gradients = 0;
+  std::size_t rasterised_shadings = 0;
+  /// Tiling-pattern cells written out as copies, and tiling patterns rasterised.
+  std::size_t replicated_tiles = 0;
+  std::size_t rasterised_patterns = 0;
+  /// Tiling patterns left out.
   std::size_t failed_patterns = 0;
-  std::size_t annotations = 0;
+  /// Glyphs of a clipping text mode, not kept.
+  std::size_t clip_glyphs = 0;
   /// Tints of inks past the ink set's limit, left out.
   std::size_t dropped_tints = 0;
+  /// Printable annotations with an appearance that were not drawn.
+  std::size_t annotations = 0;
+  friend bool operator==(const ReadReport&, const ReadReport&) = default;
 };
 
 struct FlattenPageReport {
@@ -96,15 +132,56 @@ struct FlattenDocumentReport {
   std::size_t annotations = 0;
 };
 
-/// One failure of the flattener, shown with its own text.
+/// One failure of the flattener, shown with its own text: the source could not be opened
+/// (`open`), the range holds no pages of it (`pages`, with its start, end and the page count), a
+/// page could not be read, composed or written (`read`, `flatten`, `write`, with the page), or the
+/// writer failed (`pdf`; also what a flattener outside this library words itself).
 class FlattenDocumentError {
  public:
+  enum class Kind : std::uint8_t { open, pages, read, flatten, write, pdf };
+
   explicit FlattenDocumentError(std::string text) : text_(std::move(text)) {}
+  [[nodiscard]] static FlattenDocumentError open(std::string text);
+  [[nodiscard]] static FlattenDocumentError pages(std::size_t start, std::size_t end, std::size_t count);
+  /// `read`, `flatten` or `write` on page `page` (from 0): "page {} (from 0): {}", the text not
+  /// named twice where it names the page already.
+  [[nodiscard]] static FlattenDocumentError on_page(Kind kind, std::size_t page, std::string_view text);
+
+  [[nodiscard]] Kind kind() const { return kind_; }
+  /// The page of a `read`, `flatten` or `write` failure.
+  [[nodiscard]] std::optional<std::size_t> page() const { return page_; }
+  /// The start, end and page count of a `pages` failure.
+  [[nodiscard]] std::optional<std::array<std::size_t, 3>> range() const { return range_; }
   [[nodiscard]] const std::string& text() const { return text_; }
 
  private:
+  Kind kind_ = Kind::pdf;
+  std::optional<std::size_t> page_;
+  std::optional<std::array<std::size_t, 3>> range_;
   std::string text_;
 };
+
+inline FlattenDocumentError FlattenDocumentError::open(std::string text) {
+  FlattenDocumentError e(std::move(text));
+  e.kind_ = Kind::open;
+  return e;
+}
+
+inline FlattenDocumentError FlattenDocumentError::pages(std::size_t start, std::size_t end, std::size_t count) {
+  FlattenDocumentError e("pages " + std::to_string(start) + ".." + std::to_string(end) +
+                         " are not pages of the document's " + std::to_string(count));
+  e.kind_ = Kind::pages;
+  e.range_ = std::array<std::size_t, 3>{start, end, count};
+  return e;
+}
+
+inline FlattenDocumentError FlattenDocumentError::on_page(Kind kind, std::size_t page, std::string_view text) {
+  const std::string prefix = "page " + std::to_string(page) + " (from 0): ";
+  FlattenDocumentError e(text.starts_with(prefix) ? std::string(text) : prefix + std::string(text));
+  e.kind_ = kind;
+  e.page_ = page;
+  return e;
+}
 
 struct Flattened {
   std::vector<std::uint8_t> pdf;

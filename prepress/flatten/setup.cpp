@@ -18,8 +18,8 @@ namespace {
 namespace pwrite = ::vt::pdf::write;
 using ::vt::geom::Rect;
 
-FlattenDocumentError page_error(std::uint32_t page, std::string_view text) {
-  return FlattenDocumentError(fmt::format("page {} (from 0): {}", page, text));
+FlattenDocumentError page_error(FlattenDocumentError::Kind kind, std::uint32_t page, std::string_view text) {
+  return FlattenDocumentError::on_page(kind, page, text);
 }
 
 struct Printing {
@@ -126,7 +126,7 @@ std::expected<std::shared_ptr<const PageColor>, FlattenDocumentError> Colors::ge
   if (intent) k = intent->icc;
   if (auto found = cache_.find(k); found != cache_.end()) return found->second;
   auto reading = pdf::read_color(*source_, page, fallback_);
-  if (!reading) return std::unexpected(page_error(page, reading.error().text()));
+  if (!reading) return std::unexpected(page_error(FlattenDocumentError::Kind::read, page, reading.error().text()));
   std::optional<Printing> printing;
   if (intent)
     printing = from_profile(intent->icc, intent->identifier.value_or("Custom"), intent->condition, intent->registry,
@@ -134,7 +134,9 @@ std::expected<std::shared_ptr<const PageColor>, FlattenDocumentError> Colors::ge
   if (!printing && fallback_.kind == FallbackProfile::Kind::icc && fallback_.icc)
     printing = from_profile(*fallback_.icc, "Custom", std::nullopt, std::nullopt, "Custom CMYK printing condition");
   if (!printing) printing = builtin();
-  if (!printing) return std::unexpected(page_error(page, "the print profile is not a readable CMYK ICC profile"));
+  if (!printing)
+    return std::unexpected(
+        page_error(FlattenDocumentError::Kind::write, page, "the print profile is not a readable CMYK ICC profile"));
   auto color = std::make_shared<const PageColor>(
       PageColor{printing->conversion, printing->profile, printing->settings, std::move(*reading)});
   cache_[std::move(k)] = color;

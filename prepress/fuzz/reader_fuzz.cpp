@@ -106,8 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!r) {
       // Loading a page may repair the file and change its page count.
       VT_CHECK(r.error().kind == pdf::ReadError::Kind::interpreter || r.error().kind == pdf::ReadError::Kind::not_built ||
-                   r.error().kind == pdf::ReadError::Kind::page_missing,
-               "a page fails in the interpreter, as not built or as missing");
+                   r.error().kind == pdf::ReadError::Kind::page_missing ||
+                   r.error().kind == pdf::ReadError::Kind::transfer ||
+                   r.error().kind == pdf::ReadError::Kind::alpha_transfer,
+               "a page fails in the interpreter, as not built, as missing or on a mask's transfer");
       continue;
     }
     check_items(r->first.items, r->first.inks.inks().size(), 0);

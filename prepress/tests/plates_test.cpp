@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "pdfread/separations.h"
+#include "prepress/tests/blend_fixture.h"
 #include "prepress/tests/pdf_fixture.h"
 
 namespace vt::prepress {
@@ -244,13 +245,19 @@ TEST(Plates, APlateOfASpotWithoutOneIsRefused) {
   } white;
   pdf::raster::RasterSettings settings;
   pdf::separations::PlateRequest request;
-  request.spot = "Elsewhere";
+  EXPECT_FALSE(pdf::separations::plate(*doc, 0, white, request, settings)) << "no ink";
+  request.inks = {{std::nullopt, "Elsewhere"}};
   EXPECT_FALSE(pdf::separations::plate(*doc, 0, white, request, settings));
   request.separated = {"Elsewhere"};
   const auto plane = pdf::separations::plate(*doc, 0, white, request, settings);
   ASSERT_TRUE(plane);
-  EXPECT_EQ(plane->values.size(), 400u);
-  request.process = 4;
+  ASSERT_EQ(plane->values.size(), 1u);
+  EXPECT_EQ(plane->values[0].size(), 400u);
+  request.inks = {{std::uint8_t{0}, {}}, {std::uint8_t{1}, {}}, {std::uint8_t{2}, {}}};
+  EXPECT_EQ(pdf::separations::plate(*doc, 0, white, request, settings)->values.size(), 3u);
+  request.inks.push_back({std::uint8_t{3}, {}});
+  EXPECT_FALSE(pdf::separations::plate(*doc, 0, white, request, settings)) << "more inks than channels";
+  request.inks = {{std::uint8_t{4}, {}}};
   EXPECT_FALSE(pdf::separations::plate(*doc, 0, white, request, settings));
 }
 
@@ -277,6 +284,20 @@ TEST(SpotLog, KeepsEachInkOnceAndAtMostItsBound) {
   ASSERT_EQ(got.size(), k_max_spot_log);
   EXPECT_EQ(got[0].second, (std::array<std::uint8_t, 3>{1, 2, 3}));
   EXPECT_TRUE(log.take().empty());
+}
+
+// The non-separable modes mix Cyan, Magenta and Yellow as one colour, take Black by their own
+// rule and leave the spot Normal; Multiply is the control. Every plate against the fixture's own
+// composition of each cell, within the renderer's 8-bit blending (its Saturation is up to 4.7
+// levels off the formula).
+TEST(Plates, BlendModesPrintAsTheirFormulasOnEveryPlate) {
+  namespace blend = testing::blend;
+  for (const std::string& mode : blend::k_modes) {
+    const std::string pdf = blend::page(mode);
+    const auto p = plates(bytes_of(pdf), 0, 72, {});
+    ASSERT_TRUE(p) << p.error().text();
+    blend::expect_plates(*p, mode, 5);
+  }
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ struct Nested {
   BezPath text_clip;
   std::vector<Item> text_coverage;
   bool text_masked = false;
+  /// A mask's transfer function, sampled.
+  std::optional<Bytes> transfer;
 };
 
 FontKey key_of(const std::array<std::uint8_t, 16>& digest) {
@@ -216,7 +218,8 @@ class PageReader final : public read::InkDevice {
         max_image_bytes_(options.max_image_bytes),
         max_shading_work_(options.max_shading_work),
         max_shading_pixels_(options.max_shading_pixels) {
-    readers_.push_back(Nested{{Frame{}}, 0, false, std::nullopt, {}, std::nullopt, std::nullopt, {}, {}, false});
+    readers_.push_back(
+        Nested{{Frame{}}, 0, false, std::nullopt, {}, std::nullopt, std::nullopt, {}, {}, false, std::nullopt});
     const double dpi = std::isfinite(options.resolution) && options.resolution > 0 ? options.resolution : 300.0;
     scale_ = dpi / 72.0;
   }
@@ -276,8 +279,11 @@ class PageReader final : public read::InkDevice {
     pop_clip_frame();
   }
 
-  void begin_mask(bool luminosity, const read::InkColour* backdrop) override {
+  void begin_mask(bool luminosity, const read::InkColour* backdrop,
+                  std::optional<std::span<const std::uint8_t, 256>> transfer) override {
     live();
+    // The rasteriser applies a transfer to a luminosity; an alpha mask's would be lost.
+    if (transfer && !luminosity) fail(ReadError::Kind::alpha_transfer);
     // A mask gives partial coverage, which no clip path holds.
     if (in_clip_glyph()) to_coverage();
     if (readers_.size() > k_max_nested_readers) fail(ReadError::Kind::interpreter);
@@ -285,8 +291,10 @@ class PageReader final : public read::InkDevice {
     if (luminosity && backdrop) bc = inks_.ink_color(colour_of(*backdrop));
     const std::size_t depth = top().outer_depth + top().frames.size();
     if (depth + 1 > k_max_frames) fail(ReadError::Kind::interpreter);
-    readers_.push_back(
-        Nested{{Frame{}}, depth, luminosity, std::move(bc), {}, std::nullopt, std::nullopt, {}, {}, false});
+    std::optional<Bytes> table;
+    if (transfer) table = Bytes(std::vector<std::uint8_t>(transfer->begin(), transfer->end()));
+    readers_.push_back(Nested{{Frame{}}, depth, luminosity, std::move(bc), {}, std::nullopt, std::nullopt, {}, {},
+                              false, std::move(table)});
   }
 
   void end_mask() override {
@@ -299,6 +307,7 @@ class PageReader final : public read::InkDevice {
     mask.group.isolated = true;
     mask.backdrop = std::move(done.backdrop);
     mask.luminosity = done.luminosity;
+    mask.transfer = std::move(done.transfer);
     // What the mask applies to follows, up to the pop_clip that closes it.
     Frame f{FrameKind::clip, {}, false, {}};
     f.group.mask = Boxed<Mask>(std::move(mask));
@@ -322,7 +331,9 @@ class PageReader final : public read::InkDevice {
     close_through(FrameKind::group);
   }
 
-  void unread(read::Unread) override { fail(ReadError::Kind::not_built); }
+  void unread(read::Unread what) override {
+    fail(what == read::Unread::transfer ? ReadError::Kind::transfer : ReadError::Kind::not_built);
+  }
 
   bool glyph(const read::InkGlyph& g, read::InkGlyph::Mode mode, const BezPath* outline,
              const read::InkColour& colour, const read::PaintState& paint, const read::InkStroke& stroke) override {
@@ -1402,6 +1413,9 @@ std::string ReadError::text() const {
     case Kind::profile: return fmt::format("the fallback profile can't be a printing condition: {}", profile.text());
     case Kind::interpreter: return "the PDF interpreter failed on the page";
     case Kind::not_built: return fmt::format("page {} (from 0): not built yet: text, images and patterns", page);
+    case Kind::transfer: return fmt::format("page {} (from 0): a soft mask's transfer function (/TR) can't be read", page);
+    case Kind::alpha_transfer:
+      return fmt::format("page {} (from 0): an alpha soft mask's transfer function (/TR) is not applied", page);
   }
   return {};
 }

@@ -82,14 +82,17 @@ struct ReadReport {
 struct ReadError {
   /// `not_built`: the page has a shading the interpreter hands over neither as a gradient nor as a
   /// mesh (none is known to reach it: the interpreter refuses such shadings when it loads them).
-  enum class Kind : std::uint8_t { open, page_missing, profile, interpreter, not_built };
+  /// `transfer`: a soft mask's transfer function is no function of one input; `alpha_transfer`:
+  /// an alpha soft mask has one, which only luminosity masks apply.
+  enum class Kind : std::uint8_t { open, page_missing, profile, interpreter, not_built, transfer, alpha_transfer };
   Kind kind = Kind::interpreter;
   ::vt::pdf::read::OpenError open;
   std::uint32_t page = 0;
   ProfileError profile;
   /// The open error's own text, "page {} does not exist", "the fallback profile can't be a printing
   /// condition: {}", "the PDF interpreter failed on the page", "page {} (from 0): not built yet:
-  /// text, images and patterns".
+  /// text, images and patterns", "page {} (from 0): a soft mask's transfer function (/TR) can't be
+  /// read", "page {} (from 0): an alpha soft mask's transfer function (/TR) is not applied".
   [[nodiscard]] std::string text() const;
   friend bool operator==(const ReadError&, const ReadError&) = default;
 };

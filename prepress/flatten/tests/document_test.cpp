@@ -24,6 +24,8 @@
 #include "prepress/flatten/setup.h"
 #include "prepress/flatten/pdf/tests/reader_kit.h"
 #include "prepress/flatten/pdf/tests/written_page.h"
+#include "prepress/plates.h"
+#include "prepress/tests/blend_fixture.h"
 
 namespace vt::prepress::flatten {
 namespace {
@@ -140,6 +142,72 @@ TEST(FlattenDocument, WritesEveryPageWithoutTransparencyPrintingLikeTheSource) {
   const auto [compared, off] = compare_off_edges(want, got, w0, h0, 0);
   EXPECT_GT(compared, std::size_t(w0 * h0 / 2));
   EXPECT_EQ(off, 0u);
+}
+
+// A square in each mode over a picture (a rasterised region) and over a spot band (flat regions):
+// the flattened page's plates against the fixture's own composition of each cell.
+TEST(FlattenDocument, BlendModesFlattenAsTheirFormulasOnEveryPlate) {
+  namespace blend = prepress::testing::blend;
+  for (const std::string& mode : blend::k_modes) {
+    const auto out = flatten_document(bytes_of(blend::page(mode)), x1a());
+    ASSERT_TRUE(out) << mode << ": " << out.error().text();
+    const auto p = plates(out->pdf, 0, 72, {});
+    ASSERT_TRUE(p) << p.error().text();
+    blend::expect_plates(*p, mode, 5);
+  }
+}
+
+// Full cyan under a luminosity soft mask of a grey ramp from black at the left edge to white at the
+// right: the cyan follows the ramp, or runs the other way under an inverting /TR. The flattened
+// plate against the ramp itself along the middle row (the ramp alone comes out up to 4.6 levels
+// light); a /TR that is no function, or one on an alpha mask, refuses the page naming it.
+TEST(FlattenDocument, ASoftMasksTransferFunctionShapesItsRamp) {
+  const auto source = [](const std::string& tr, const std::string& kind = "Luminosity",
+                         const std::string& content = "/M gs 1 0 0 0 k 0 0 200 100 re f") {
+    const std::string form =
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Group << /S /Transparency /CS /DeviceGray >> "
+        "/Resources << /Shading << /R << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 0] /Extend [true true] "
+        "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >> /Length 5 >>\nstream\n/R sh\nendstream";
+    const std::string resources = "<< /ExtGState << /M << /SMask << /S /" + kind + " /G 5 0 R" + tr +
+                                  " >> >> /I << /SMask << /S /Luminosity /G 5 0 R /TR 6 0 R >> >> >> "
+                                  "/XObject << /F 8 0 R >> >>";
+    return pages({content}, resources,
+                 {form, "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>", "<< /FunctionType 9 >>",
+                  "<< /Type /XObject /Subtype /Form /BBox [0 0 200 100] /Length 6 >>\nstream\n/I gs \nendstream"});
+  };
+  const auto ramp = [](double x) { return 255 * (x + 0.5) / 200; };
+  // The inverting mask set inside q … Q, or inside a form, holds there only: the mask restored
+  // after it has none.
+  const std::string scoped = "/M gs q /I gs 1 0 0 0 k 0 0 100 100 re f Q 1 0 0 0 k 100 0 100 100 re f";
+  const std::string in_form = "q /M gs /F Do 1 0 0 0 k 0 0 200 100 re f Q";
+  struct Case {
+    const char* name;
+    std::string source;
+    int inverted_below;  // columns left of it run the other way
+  };
+  for (const Case& c : {Case{"no transfer", source(""), 0}, Case{"Identity", source(" /TR /Identity"), 0},
+                        Case{"inverting", source(" /TR 6 0 R"), 200},
+                        Case{"inverting inside q", source("", "Luminosity", scoped), 100},
+                        Case{"inverting inside a form", source("", "Luminosity", in_form), 0}}) {
+    const auto out = flatten_document(bytes_of(c.source), x1a());
+    ASSERT_TRUE(out) << c.name << ": " << out.error().text();
+    const auto p = plates(out->pdf, 0, 72, {});
+    ASSERT_TRUE(p) << p.error().text();
+    ASSERT_EQ(p->width, 200u);
+    for (int x = 2; x < 198; ++x) {
+      if (std::abs(x - c.inverted_below) <= 1) continue;  // where the two fills meet
+      const double want = x < c.inverted_below ? 255 - ramp(x) : ramp(x);
+      EXPECT_NEAR(p->planes[0][std::size_t(50 * 200 + x)], want, 5) << c.name << " at " << x;
+    }
+  }
+  const auto unreadable = flatten_document(bytes_of(source(" /TR 7 0 R")), x1a());
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error().text(), "page 0 (from 0): a soft mask's transfer function (/TR) can't be read");
+  EXPECT_EQ(unreadable.error().kind(), FlattenDocumentError::Kind::read);
+  const auto alpha = flatten_document(bytes_of(source(" /TR 6 0 R", "Alpha")), x1a());
+  ASSERT_FALSE(alpha);
+  EXPECT_EQ(alpha.error().text(), "page 0 (from 0): an alpha soft mask's transfer function (/TR) is not applied");
+  ASSERT_TRUE(flatten_document(bytes_of(source(" /TR /Identity", "Alpha")), x1a())) << "Identity is no transfer";
 }
 
 // Runs of an embedded font that the composer keeps whole (over a transparent shape or away from
@@ -528,6 +596,9 @@ TEST(FlattenDocument, RangesOutsideTheDocumentFail) {
     } else {
       ASSERT_FALSE(out);
       EXPECT_EQ(out.error().text(), c.error);
+      EXPECT_EQ(out.error().kind(), FlattenDocumentError::Kind::pages);
+      EXPECT_EQ(out.error().range(), (std::array<std::size_t, 3>{c.range.first, c.range.second, 2}));
+      EXPECT_FALSE(out.error().page());
     }
   }
 }
@@ -549,6 +620,8 @@ TEST(FlattenDocument, AnUnreadablePageFailsTheRunNamingItOrIsCopiedUnchanged) {
   const auto failed = flatten_document(bytes_of(source), o);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text(), "page 1 (from 0): " + read);
+  EXPECT_EQ(failed.error().kind(), FlattenDocumentError::Kind::read);
+  EXPECT_EQ(failed.error().page(), 1u);
   // Kept: the page is copied as it is, listed with the reader's text, and the pages around it are
   // flattened.
   o.keep_unreadable = true;
@@ -580,11 +653,63 @@ TEST(FlattenDocument, AnUnreadablePageFailsTheRunNamingItOrIsCopiedUnchanged) {
   EXPECT_TRUE(flatten_document(bytes_of(source), o));
 }
 
+// A page without an output intent is read under the fallback: FOGRA39, an ICC profile's bytes
+// (FOGRA39's own here, named by its description), or the renderer's formulas, which separate an
+// RGB grey into black alone; bytes that are no CMYK profile fail reading the page.
+// The page's report carries the reader's counters and the conversion it read with.
+TEST(FlattenDocument, TheFallbackProfileReadsAPageWithoutAnIntent) {
+  const std::string source = pages({"/H gs 0.5 0.5 0.5 rg 20 20 100 60 re f"}, k_half);
+  const auto fogra = CmsConversion::fogra39_bytes();
+  const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(fogra.begin(), fogra.end());
+  struct Case {
+    const char* name;
+    Fallback fallback;
+    ReadConversion::Kind kind;
+    bool formulas;
+  };
+  for (const Case& c : {Case{"FOGRA39", {}, ReadConversion::Kind::fallback, false},
+                        Case{"its ICC bytes", {Fallback::Kind::icc, bytes}, ReadConversion::Kind::fallback, false},
+                        Case{"none", {Fallback::Kind::none, nullptr}, ReadConversion::Kind::device_formulas, true}}) {
+    auto o = x1a();
+    o.read.fallback = c.fallback;
+    const auto out = flatten_document(bytes_of(source), o);
+    ASSERT_TRUE(out) << c.name << ": " << out.error().text();
+    ASSERT_EQ(out->report.pages.size(), 1u);
+    const auto& reading = out->report.pages[0].second.reading;
+    EXPECT_EQ(reading.conversion.kind, c.kind) << c.name;
+    if (c.kind == ReadConversion::Kind::fallback) {
+      EXPECT_NE(reading.conversion.name.find("FOGRA39"), std::string::npos) << reading.conversion.name;
+    }
+    EXPECT_EQ(reading.images_read, 0u);
+    const auto p = plates(out->pdf, 0, 72, {});
+    ASSERT_TRUE(p) << p.error().text();
+    // Half-opaque grey multiplied over white: half of what the grey separates to.
+    const std::size_t at = std::size_t(50 * 200 + 60);
+    if (c.formulas) {
+      EXPECT_EQ(int(p->planes[0][at]), 0) << c.name;
+      EXPECT_NEAR(int(p->planes[3][at]), 64, 1) << c.name;
+    } else {
+      // FOGRA39 separates the grey with 43 % cyan.
+      EXPECT_NEAR(int(p->planes[0][at]), 55, 3) << c.name;
+    }
+  }
+  auto o = x1a();
+  const std::vector<std::uint8_t> junk(64, 7);
+  o.read.fallback = {Fallback::Kind::icc, std::make_shared<const std::vector<std::uint8_t>>(junk)};
+  const auto bad = flatten_document(bytes_of(source), o);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().kind(), FlattenDocumentError::Kind::read);
+  EXPECT_TRUE(bad.error().text().starts_with("page 0 (from 0): the fallback profile can't be a printing condition:"))
+      << bad.error().text();
+}
+
 TEST(FlattenDocument, BytesThatAreNoPdfFailToOpen) {
   const auto out = flatten_document(bytes_of("not a PDF at all"), x1a());
   ASSERT_FALSE(out);
   EXPECT_FALSE(out.error().text().empty());
   EXPECT_EQ(out.error().text().find("page "), std::string::npos);
+  EXPECT_EQ(out.error().kind(), FlattenDocumentError::Kind::open);
+  EXPECT_FALSE(out.error().page());
 }
 
 }  // namespace

@@ -189,10 +189,13 @@ class PointOracle {
     }
     RefPx out = composite(g.opacity * (g.mask ? k_mask_alpha : 1.0f) * shape, b, drawn.v, g.blend);
     out.named.assign(n_, false);
-    for (std::size_t i = 0; i < n_; ++i) {
+    for (std::size_t i = 0; i < n_; ++i)
       out.named[i] = (i < b.named.size() && b.named[i]) || (i < drawn.named.size() && drawn.named[i]);
+    // Hue, Saturation, Color and Luminosity mix the first three inks: one named names the three.
+    if (g.blend >= 12 && n_ >= 3 && (out.named[0] || out.named[1] || out.named[2]))
+      out.named[0] = out.named[1] = out.named[2] = true;
+    for (std::size_t i = 0; i < n_; ++i)
       if (!out.named[i]) out.v[i] = b.v[i];
-    }
     return out;
   }
 
