@@ -83,7 +83,7 @@ constexpr std::size_t k_frames_at = 10;
 
 // The story's own signature, appended to `sig`; `frames` taken over as the frames' words when
 // given. Whether every frame stood on a spread.
-bool own_signature(const doc::Document& doc, const doc::Story& story, Signature& sig,
+bool own_signature(const doc::Document& doc, const doc::Story& story, Signature& sig, wrap::WrappingItems& wrapping_items,
                    const FrameWords* frames = nullptr) {
   auto& w = sig.words;
   const std::size_t at = w.size();
@@ -130,7 +130,7 @@ bool own_signature(const doc::Document& doc, const doc::Story& story, Signature&
       w.push_back(layer_visible(doc, item->layer) ? 1 : 0);
       sig.items.push_back(item);
     };
-    for (std::size_t k : wrap::wrapping_items(*wrap::spread_value(doc, loc->spread))) wrapping(spread->items[k]);
+    for (std::size_t k : wrapping_items.of(*wrap::spread_value(doc, loc->spread))) wrapping(spread->items[k]);
     w.push_back(k_spread_end);
   }
   return on_spreads;
@@ -493,7 +493,8 @@ std::uint64_t doc_signature(const doc::Document& doc) {
 
 Signature signature(const doc::Document& doc, doc::StoryId id) {
   Signature sig;
-  if (const base::Shared<doc::Story>* story = find_story(doc, id)) own_signature(doc, **story, sig);
+  wrap::WrappingItems wrapping;
+  if (const base::Shared<doc::Story>* story = find_story(doc, id)) own_signature(doc, **story, sig, wrapping);
   return sig;
 }
 
@@ -555,7 +556,8 @@ std::vector<std::uint64_t> story_words(const doc::Document& doc, doc::StoryId id
   const base::Shared<doc::Story>* story = find_story(doc, id);
   if (!story) return {};
   Signature sig;
-  own_signature(doc, **story, sig);
+  wrap::WrappingItems wrapping;
+  own_signature(doc, **story, sig, wrapping);
   (void)Cache::document_words(doc, id, **story, Cache::text_facts(**story), sig.words);
   return std::move(sig.words);
 }
@@ -658,7 +660,9 @@ bool Cache::KeyLess::operator()(const Key& a, const Key& b) const noexcept {
 
 // [SECTION] Lookup and compose
 
-Cache::Cache(Seams seams) : seams_(std::move(seams)) {
+Cache::Cache(Seams seams)
+    : seams_(std::move(seams)),
+      wrapping_(std::make_shared<wrap::WrappingItems>()) {
   VT_CHECK(static_cast<bool>(seams_.compose_among), "the composition cache needs a composer");
 }
 
@@ -761,7 +765,7 @@ Cache::Request Cache::request(const doc::Document& doc, doc::StoryId id, const b
   r.uses_xrefs = has_xrefs(*story);
 
   Signature sig;
-  r.frames_on_spreads = own_signature(doc, *story, sig, frame_words ? &*frame_words : nullptr);
+  r.frames_on_spreads = own_signature(doc, *story, sig, *wrapping_, frame_words ? &*frame_words : nullptr);
   r.own_end = sig.words.size();
   r.held = Held{.items = {}, .story = story, .styles = doc.styles, .neighbours = {}, .document = std::nullopt};
   // The document signature names every story and spread by address.
@@ -773,7 +777,7 @@ Cache::Request Cache::request(const doc::Document& doc, doc::StoryId id, const b
       const base::Shared<doc::Story>* other = find_story(doc, n);
       if (!other) continue;
       w.push_back(k_neighbour_mark);
-      own_signature(doc, **other, sig);
+      own_signature(doc, **other, sig, *wrapping_);
       // Its composition, which this one is made among, hides what its conditions hide.
       condition_words(doc, doc::carried_conditions(**other), w);
       r.held.neighbours.push_back(*other);
@@ -1062,8 +1066,8 @@ std::optional<Cache::Across> Cache::across_frames(const doc::Document& was, cons
   // The records through memos, each lent the one before: `from`'s is taken over whole for `was`,
   // and the later values read again only the frames on spreads that changed.
   const std::shared_ptr<const FrameMemo> was_memo =
-      frame_memo(was, id, {}, from->resume ? from->resume->frame_memo : nullptr);
-  const std::shared_ptr<const FrameMemo> now_memo = frame_memo(now, id, {}, was_memo);
+      frame_memo(was, id, {}, from->resume ? from->resume->frame_memo : nullptr, wrapping_.get());
+  const std::shared_ptr<const FrameMemo> now_memo = frame_memo(now, id, {}, was_memo, wrapping_.get());
   if (!was_memo || !now_memo) return std::nullopt;
   const std::vector<FrameSpec>& was_frames = was_memo->specs;
   // The same frames before `k` and what else composition reads: `from` itself when every frame is
@@ -1093,7 +1097,7 @@ std::optional<Cache::Across> Cache::across_frames(const doc::Document& was, cons
     mid.stories.make_mut().insert_or_assign(id, base::Shared<doc::Story>(std::move(old_text)));
   }
   const doc::Story& between = *mid.story(id);
-  const std::shared_ptr<const FrameMemo> mid_memo = frame_memo(mid, id, {}, now_memo);
+  const std::shared_ptr<const FrameMemo> mid_memo = frame_memo(mid, id, {}, now_memo, wrapping_.get());
   if (!mid_memo) return std::nullopt;
   const std::optional<std::size_t> k = frames_differ_from(was, was_frames, mid, mid_memo->specs, id);
   if (!k) return std::nullopt;
@@ -1132,7 +1136,7 @@ SharedComposition Cache::composed_for(const doc::Document& doc, doc::StoryId id)
   const base::Shared<doc::Story>* story = find_story(doc, id);
   if (!story) return nullptr;
   Signature own;
-  own_signature(doc, **story, own);
+  own_signature(doc, **story, own, *wrapping_);
   // The own signature names the story value, so the facts stored with it are this story's; what
   // the rest of the document gives (hidden conditions among it) must be this document's too.
   auto current = [&](const std::vector<std::uint64_t>& words, std::size_t doc_at, const TextFacts& facts) {
@@ -1242,14 +1246,23 @@ std::shared_ptr<const RunningIndex> Cache::running_index(const doc::Document& do
   return index(running_, doc, seams_.running_index);
 }
 
-SharedComposition Cache::compose(const doc::Document& doc, doc::StoryId id, const ComposeOptions& options,
+SharedComposition Cache::compose(const doc::Document& doc, doc::StoryId id, const ComposeOptions& given,
                                  std::span<const SharedComposition> neighbours) {
+  ComposeOptions options = given;
+  if (!options.wrapping) options.wrapping = wrapping_;
+  if (options.resume && !options.runs) {
+    std::lock_guard lock(counts_lock_);
+    options.runs = last_runs_;
+  }
   auto made = std::make_shared<const ComposedStory>(seams_.compose_among(doc, id, options, neighbours));
   const bool inside = options.resume && made->resume && (made->resume->started_at > 0 || made->resume->taken_from);
   const doc::Story* s = doc.story(id);
   std::lock_guard lock(counts_lock_);
   ++(inside ? counts_.resumed : counts_.fresh);
   counts_.paragraphs += made->resume ? made->resume->placed : (s ? s->para_count() : 0);
+  if (made->resume) {
+    if (made->resume->runs) last_runs_ = made->resume->runs;
+  }
   return made;
 }
 

@@ -41,6 +41,12 @@ struct XrefIndex;
 struct StorySetup;
 /// Line breaks kept for equal inputs (compose/break_memo.h).
 class BreakMemo;
+namespace shape {
+class RunTable;
+}
+namespace wrap {
+class WrappingItems;
+}
 
 namespace cache {
 
@@ -126,6 +132,13 @@ struct ComposeOptions {
   /// A composition started inside `resume` reads and fills the runs shaped whole that the ones
   /// before it kept, while they hold fewer bytes than this; else it begins a table of its own.
   std::size_t kept_run_bytes = std::size_t{64} << 20;
+  /// The runs to read and fill, under the same bound, when `resume`'s composition keeps none: an
+  /// undo hands back a composition made before any was kept, and the edit after it would shape
+  /// again every paragraph the edit before it had shaped.
+  std::shared_ptr<shape::RunTable> runs;
+  /// The memo of the spreads' wrapping items the frame records read (frame_thread.h); none reads
+  /// them for this composition alone.
+  std::shared_ptr<wrap::WrappingItems> wrapping;
 };
 
 class Cache;
@@ -415,6 +428,11 @@ class Cache {
   std::function<void(doc::StoryId, std::size_t)> frame_done_;
   mutable std::mutex counts_lock_;
   Counts counts_;
+  /// Under `counts_lock_`: the runs table of the last composition started inside another, handed
+  /// to the next one whose start keeps none.
+  std::shared_ptr<shape::RunTable> last_runs_;
+  /// The spreads' wrapping items, for the signatures and the compositions of this cache alone.
+  std::shared_ptr<wrap::WrappingItems> wrapping_;
 
   /// The composer's answer, counted.
   [[nodiscard]] SharedComposition compose(const doc::Document& doc, doc::StoryId id, const ComposeOptions& options,

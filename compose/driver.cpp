@@ -179,7 +179,8 @@ struct Driver {
     if (o.resume && o.resume->from) {
       const std::shared_ptr<const resume::States>& was = o.resume->from->resume;
       const bool under = was && was->runs && was->runs->bytes() < o.kept_run_bytes;
-      kept_runs = under ? was->runs : std::make_shared<shape::RunTable>();
+      const bool given = o.runs && o.runs->bytes() < o.kept_run_bytes;
+      kept_runs = under ? was->runs : given ? o.runs : std::make_shared<shape::RunTable>();
     }
   }
 

@@ -1,7 +1,6 @@
 #include "compose/frame_thread.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -43,51 +42,42 @@ bool overlaps(const geom::Rect& a, const geom::Rect& b) {
 
 namespace {
 
-std::atomic<std::uint64_t> g_items_read{0};
-
 bool tree_has_wrap(const doc::Item& item) {
   bool wraps = false;
   item.walk([&](const doc::Item& i) { wraps = wraps || i.has_wrap(); });
   return wraps;
 }
 
-// Spreads are held, so that each address names that very value while it is kept; a story running
-// through several spreads asks about them in turn.
-constexpr std::size_t k_spreads_held = 8;
-
 }  // namespace
 
-std::vector<std::size_t> wrapping_items(const base::Shared<doc::Spread>& spread) {
-  struct Held {
-    base::Shared<doc::Spread> spread;
-    std::vector<std::size_t> items;
-  };
-  static std::mutex lock;
-  static std::vector<Held> held;
+std::vector<std::size_t> WrappingItems::of(const base::Shared<doc::Spread>& spread) {
   {
-    std::lock_guard guard(lock);
-    const auto it = std::ranges::find_if(held, [&](const Held& h) { return h.spread.same_object(spread); });
-    if (it != held.end()) {
-      std::rotate(held.begin(), it, it + 1);
-      return held.front().items;
+    std::lock_guard guard(lock_);
+    const auto it = std::ranges::find_if(held_, [&](const Held& h) { return h.spread.same_object(spread); });
+    if (it != held_.end()) {
+      std::rotate(held_.begin(), it, it + 1);
+      return held_.front().items;
     }
   }
   std::vector<std::size_t> now;
   for (std::size_t k = 0; k < spread->items.size(); ++k)
     if (tree_has_wrap(*spread->items[k])) now.push_back(k);
-  g_items_read.fetch_add(spread->items.size(), std::memory_order_relaxed);
-  std::lock_guard guard(lock);
-  held.insert(held.begin(), Held{spread, now});
-  if (held.size() > k_spreads_held) held.pop_back();
+  std::lock_guard guard(lock_);
+  read_ += spread->items.size();
+  held_.insert(held_.begin(), Held{spread, now});
+  if (held_.size() > k_spreads_held) held_.pop_back();
   return now;
+}
+
+std::uint64_t WrappingItems::items_read() const {
+  std::lock_guard guard(lock_);
+  return read_;
 }
 
 const base::Shared<doc::Spread>* spread_value(const doc::Document& doc, doc::SpreadRef ref) {
   const doc::SpreadList& list = ref.is_parent() ? *doc.parents : *doc.spreads;
   return ref.index < list.size() ? &list[ref.index] : nullptr;
 }
-
-std::uint64_t items_read() noexcept { return g_items_read.load(std::memory_order_relaxed); }
 
 }  // namespace wrap
 
@@ -152,7 +142,8 @@ Grid grid_of(const doc::Document& doc, const doc::TextFrameOptions& opts, const 
 }
 
 std::optional<FrameSpec> spec_of(const doc::Document& doc, const doc::Story& story, doc::ItemId id,
-                                 const std::optional<Found>& found, std::span<const std::uint64_t> firsts) {
+                                 const std::optional<Found>& found, std::span<const std::uint64_t> firsts,
+                                 wrap::WrappingItems& wrapping) {
   if (!found) return std::nullopt;
   const doc::Item& item = *found->item;
   const doc::TextFrame* tf = item.text_frame();
@@ -174,7 +165,7 @@ std::optional<FrameSpec> spec_of(const doc::Document& doc, const doc::Story& sto
   if (spread != nullptr && !tf->options.ignore_wrap && !tf->options.path && frame_xf.is_invertible()) {
     const wrap::LeftPageTest left = wrap::left_page_test(spread);
     if (const base::Shared<doc::Spread>* value = wrap::spread_value(doc, *found->spread)) {
-      for (const std::size_t k : wrap::wrapping_items(*value)) {
+      for (const std::size_t k : wrapping.of(*value)) {
         const doc::Item& other = *(*value)->items[k];
         if (!wrap::layer_visible(doc, other.layer)) continue;
         wrap::wrap_obstacles(other, {}, to_frame, id, left, 0, spec.exclusions);
@@ -245,14 +236,16 @@ std::optional<FrameSpec> spec_of(const doc::Document& doc, const doc::Story& sto
 }  // namespace
 
 std::vector<FrameSpec> frame_specs_placed(const doc::Document& doc, doc::StoryId story,
-                                          std::span<const cache::Placement> placements) {
+                                          std::span<const cache::Placement> placements, wrap::WrappingItems* wrapping) {
   std::vector<FrameSpec> out;
   const doc::Story* st = doc.story(story);
   if (st == nullptr) return out;
   const auto counted = doc::shared_first_pages(doc);
   const std::vector<std::uint64_t>& firsts = *counted;
+  wrap::WrappingItems own;
+  wrap::WrappingItems& items = wrapping ? *wrapping : own;
   for (doc::ItemId id : st->frames)
-    if (std::optional<FrameSpec> spec = spec_of(doc, *st, id, locate(doc, id, placements), firsts))
+    if (std::optional<FrameSpec> spec = spec_of(doc, *st, id, locate(doc, id, placements), firsts, items))
       out.push_back(std::move(*spec));
   return out;
 }
@@ -296,7 +289,8 @@ void lay_out(FrameMemo& memo, bool rtl) {
 
 std::shared_ptr<const FrameMemo> frame_memo(const doc::Document& doc, doc::StoryId id,
                                             std::span<const cache::Placement> placements,
-                                            const std::shared_ptr<const FrameMemo>& earlier) {
+                                            const std::shared_ptr<const FrameMemo>& earlier,
+                                            wrap::WrappingItems* wrapping) {
   const doc::Story* story = doc.story(id);
   if (story == nullptr) return nullptr;
   const bool rtl = story_rtl(doc, *story);
@@ -321,6 +315,8 @@ std::shared_ptr<const FrameMemo> frame_memo(const doc::Document& doc, doc::Story
   const bool lend = earlier && same_document_values(earlier->inputs, doc, *story);
   const auto counted = doc::shared_first_pages(doc);
   const std::vector<std::uint64_t>& firsts = *counted;
+  wrap::WrappingItems own;
+  wrap::WrappingItems& items = wrapping ? *wrapping : own;
   memo->found.reserve(story->frames.size());
   for (std::size_t i = 0; i < story->frames.size(); ++i) {
     const doc::ItemId item = story->frames[i];
@@ -344,7 +340,7 @@ std::shared_ptr<const FrameMemo> frame_memo(const doc::Document& doc, doc::Story
         was->first_page == f.first_page && was->item == item && was->record < earlier->specs.size() &&
         earlier->specs[was->record].item == item) {
       memo->specs.push_back(earlier->specs[was->record]);
-    } else if (std::optional<FrameSpec> spec = spec_of(doc, *story, item, at, firsts)) {
+    } else if (std::optional<FrameSpec> spec = spec_of(doc, *story, item, at, firsts, items)) {
       memo->specs.push_back(std::move(*spec));
       ++memo->read;
     }

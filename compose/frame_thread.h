@@ -3,6 +3,8 @@
 // own coordinates (text area, outline, wrap exclusions, page data, baseline grid), the rules drawn
 // between its columns, and the cursor's move when a column is full.
 
+#include <cstdint>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -18,8 +20,10 @@ namespace vt::compose {
 /// The story's text frames in thread order, anchored frames placed by `placements` (item id, its
 /// parent transform and spread). Ids found nowhere or not text frames are skipped; a story the
 /// document does not hold gives none.
+/// `wrapping` is the pass's memo of wrapping items; none reads them for this call alone.
 [[nodiscard]] std::vector<FrameSpec> frame_specs_placed(const doc::Document& doc, doc::StoryId story,
-                                                        std::span<const cache::Placement> placements);
+                                                        std::span<const cache::Placement> placements,
+                                                        wrap::WrappingItems* wrapping = nullptr);
 /// `frame_specs_placed` without placements.
 [[nodiscard]] std::vector<FrameSpec> frame_specs(const doc::Document& doc, doc::StoryId story);
 
@@ -65,10 +69,11 @@ struct FrameMemo {
 
 /// The memo of the story's frame records in the document; `earlier`, when given, lends the
 /// records (and the columns and blanks) whose inputs are the same. Null for a story the document
-/// lacks.
+/// lacks. Wrapping items are read through `wrapping` when given.
 [[nodiscard]] std::shared_ptr<const FrameMemo> frame_memo(const doc::Document& doc, doc::StoryId story,
                                                           std::span<const cache::Placement> placements,
-                                                          const std::shared_ptr<const FrameMemo>& earlier);
+                                                          const std::shared_ptr<const FrameMemo>& earlier,
+                                                          wrap::WrappingItems* wrapping = nullptr);
 /// Whether the story's first paragraph runs right to left (frames are filled from the right).
 [[nodiscard]] bool story_rtl(const doc::Document& doc, const doc::Story& story);
 
@@ -101,14 +106,29 @@ namespace wrap {
 [[nodiscard]] LeftPageTest left_page_test(const doc::Spread* spread);
 /// The rectangles overlap with area (touching edges do not count).
 [[nodiscard]] bool overlaps(const geom::Rect& a, const geom::Rect& b);
-/// The indexes of the spread value's items whose trees wrap text (usually none). Read once per
-/// value for the last few spreads asked about: every frame of a crowded page asks, and reading the
-/// page's items for each one grew as the square of its frames.
-[[nodiscard]] std::vector<std::size_t> wrapping_items(const base::Shared<doc::Spread>& spread);
+/// The indexes of a spread value's items whose trees wrap text (usually none), read once per value
+/// for the last few spreads asked about: every frame of a crowded page asks, and reading the page's
+/// items for each one grew as the square of its frames. A memo lives for one pass over a document's
+/// frames, or with the composition cache that owns it; it holds the values it read, so that an
+/// address it knows names that very value while it is kept.
+class WrappingItems {
+ public:
+  static constexpr std::size_t k_spreads_held = 8;
+  [[nodiscard]] std::vector<std::size_t> of(const base::Shared<doc::Spread>& spread);
+  /// Top-level items read so far.
+  [[nodiscard]] std::uint64_t items_read() const;
+
+ private:
+  struct Held {
+    base::Shared<doc::Spread> spread;
+    std::vector<std::size_t> items;
+  };
+  mutable std::mutex lock_;
+  std::vector<Held> held_;
+  std::uint64_t read_ = 0;
+};
 /// The spread value a reference names in the document; none when it names nothing.
 [[nodiscard]] const base::Shared<doc::Spread>* spread_value(const doc::Document& doc, doc::SpreadRef ref);
-/// Top-level items `wrapping_items` has read so far, in this process.
-[[nodiscard]] std::uint64_t items_read() noexcept;
 }  // namespace wrap
 
 }  // namespace vt::compose

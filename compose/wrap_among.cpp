@@ -210,7 +210,7 @@ ComposedStory compose_among(const AmongSeams& seams, const doc::Document& doc, d
   const std::shared_ptr<const FrameMemo> earlier = options.resume && options.resume->from && options.resume->from->resume
                                                        ? options.resume->from->resume->frame_memo
                                                        : nullptr;
-  const std::shared_ptr<const FrameMemo> memo = seams.frame_memo(doc, id, options.placements, earlier);
+  const std::shared_ptr<const FrameMemo> memo = seams.frame_memo(doc, id, options.placements, earlier, options.wrapping.get());
   // Composed into the memo's own records, the kept states carry the memo on. The composer keeps
   // the one it was lent when that is this memo; a new one is handed on here, once.
   const auto composed_into = [&](std::span<const FrameSpec> records, const cache::ComposeOptions& o) {

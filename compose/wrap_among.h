@@ -62,7 +62,7 @@ inline constexpr double k_settle = 0.01;
 /// composition started inside), and the composer, which tests fake until it exists.
 struct AmongSeams {
   std::function<std::shared_ptr<const FrameMemo>(const doc::Document&, doc::StoryId, std::span<const cache::Placement>,
-                                                 const std::shared_ptr<const FrameMemo>&)>
+                                                 const std::shared_ptr<const FrameMemo>&, WrappingItems*)>
       frame_memo = compose::frame_memo;
   std::function<ComposedStory(const doc::Document&, const doc::Story&, std::span<const FrameSpec>,
                               const cache::ComposeOptions&)>

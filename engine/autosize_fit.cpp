@@ -470,7 +470,7 @@ BaseOf base_cache(Composer compose) {
   seams.compose_among = [compose = std::move(compose)](const doc::Document& d, doc::StoryId id,
                                                        const compose::cache::ComposeOptions& options,
                                                        std::span<const compose::SharedComposition>) {
-    const std::vector<FrameSpec> specs = compose::frame_specs(d, id);
+    const std::vector<FrameSpec> specs = compose::frame_specs_placed(d, id, {}, options.wrapping.get());
     return compose(d, *d.story(id), specs, options);
   };
   auto cache = std::make_shared<compose::cache::Cache>(std::move(seams));

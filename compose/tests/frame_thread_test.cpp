@@ -209,8 +209,10 @@ TEST(FrameSpecs, WrapObstacles) {
   EXPECT_FALSE(wrap::left_page_test(nullptr)(100));
 }
 
-// A crowded page: the records of all its frames read its items once between them, not once each;
-// a box with its wrap on is still found by the frames it overlaps.
+// A crowded page: the records of all its frames, read in one pass, read its items once between
+// them, not once each; a box with its wrap on is still found by the frames it overlaps. The pass's
+// memo is its own: another pass over the same value reads the page again, and the value with the
+// box's wrap turned off is read afresh, never answered from what the first value held.
 TEST(FrameSpecs, ACrowdedPageIsReadOnceForAllItsFrames) {
   for (const std::uint64_t n : {100u, 200u}) {
     doc::Document d;
@@ -227,16 +229,26 @@ TEST(FrameSpecs, ACrowdedPageIsReadOnceForAllItsFrames) {
     }
     s.items.emplace_back(box(ItemId{5000}, {50, 0, 60, 30}, doc::WrapMode::bounding_box));
     d.spreads.make_mut() = {base::Shared<doc::Spread>(std::move(s))};
-    const std::uint64_t before = wrap::items_read();
-    std::size_t excluded = 0;
-    for (std::uint64_t k = 0; k < n; ++k) {
-      const std::vector<FrameSpec> specs = frame_specs(d, StoryId{1000 + k});
-      ASSERT_EQ(specs.size(), 1u);
-      excluded += specs[0].exclusions.size();
-    }
-    EXPECT_EQ(wrap::items_read() - before, n + 1);
+    const auto pass = [&](const doc::Document& in, wrap::WrappingItems& memo) {
+      std::size_t excluded = 0;
+      for (std::uint64_t k = 0; k < n; ++k) {
+        const std::vector<FrameSpec> specs = frame_specs_placed(in, StoryId{1000 + k}, {}, &memo);
+        EXPECT_EQ(specs.size(), 1u);
+        excluded += specs.empty() ? 0 : specs[0].exclusions.size();
+      }
+      return excluded;
+    };
+    wrap::WrappingItems first;
     // Six frames in each hundred begin above the box's bottom.
-    EXPECT_EQ(excluded, n / 100 * 6);
+    EXPECT_EQ(pass(d, first), n / 100 * 6);
+    EXPECT_EQ(first.items_read(), n + 1);
+    wrap::WrappingItems second;
+    EXPECT_EQ(pass(d, second), n / 100 * 6);
+    EXPECT_EQ(second.items_read(), n + 1);
+    doc::Document unwrapped = d;
+    unwrapped.spreads.make_mut()[0].make_mut().items.back().make_mut().wrap.make_mut().mode = doc::WrapMode::none;
+    EXPECT_EQ(pass(unwrapped, first), 0u);
+    EXPECT_EQ(first.items_read(), 2 * (n + 1));
   }
 }
 

@@ -198,8 +198,10 @@ RC_GTEST_PROP(ResumeProperty, TrialOfTheLastFrameEqualsAFreshOne, ()) {
 
 // Chapters ending in frame breaks stop what an edit moves, so that compositions after line feeds
 // and joins take the old one over with the paragraphs after them numbered anew; in running text
-// every later frame moves, paragraphs crossing frame ends are placed again and those inside a
-// column moved in it. Later edits, undos and redos start inside what those kept.
+// every later frame moves, paragraphs crossing frame ends are placed again (from runs an earlier
+// composition shaped, also one made before an undo) and those inside a column moved in it. Later
+// edits, undos and redos start inside what those kept; an indent or a gutter changed under a
+// crossing paragraph changes the measure its lines are broken for.
 RC_GTEST_PROP(ResumeProperty, LineFeedsAndJoinsOverChaptersEqualAFreshComposition, ()) {
   const bool running = *rc::gen::arbitrary<bool>();
   const auto chapters = *rc::gen::inRange<std::size_t>(2, running ? 10 : 7);
@@ -208,7 +210,14 @@ RC_GTEST_PROP(ResumeProperty, LineFeedsAndJoinsOverChaptersEqualAFreshCompositio
   for (std::size_t c = 0; c < chapters; ++c) {
     for (std::size_t k = 0; k < per; ++k) {
       const bool ends = !running && k + 1 == per && c + 1 < chapters;
-      ps.push_back(Para{words(*rc::gen::inRange<std::size_t>(0, 40)) + (ends ? ch(0xE003) : "")});
+      // Some paragraphs of other words, so that each is shaped and broken as itself.
+      const bool varied = *rc::gen::arbitrary<bool>();
+      std::string text = words(*rc::gen::inRange<std::size_t>(0, 40));
+      if (varied) {
+        for (std::size_t w = 0, n = *rc::gen::inRange<std::size_t>(1, 30); w < n; ++w)
+          text += std::string(" ") + std::string(1 + (c * 7 + k * 3 + w) % 9, char('a' + (w + c) % 26));
+      }
+      ps.push_back(Para{text + (ends ? ch(0xE003) : "")});
     }
   }
   doc::Document d = threaded(story_of(ps), running ? chapters : chapters + 1, false);
@@ -219,7 +228,7 @@ RC_GTEST_PROP(ResumeProperty, LineFeedsAndJoinsOverChaptersEqualAFreshCompositio
   std::size_t at = 0;
   const auto steps = *rc::gen::inRange(1, 12);
   for (int k = 0; k < steps; ++k) {
-    const int step = *rc::gen::inRange(0, 6);
+    const int step = *rc::gen::inRange(0, 8);
     std::string what;
     if (step == 4 && at > 0) {
       d = values[--at];
@@ -227,6 +236,26 @@ RC_GTEST_PROP(ResumeProperty, LineFeedsAndJoinsOverChaptersEqualAFreshCompositio
     } else if (step == 5 && at + 1 < values.size()) {
       d = values[++at];
       what = "redo";
+    } else if (step == 6) {
+      const std::vector<doc::ItemId>& frames = d.story(k_story)->frames;
+      const doc::ItemId frame = frames[*rc::gen::inRange<std::size_t>(0, frames.size())];
+      const double gutter = *rc::gen::element(4.0, 8.0, 20.0);
+      d.update_item(frame, [&](doc::Item& it) { it.content.text_frame_mut()->options.gutter = gutter; });
+      what = "gutter " + std::to_string(gutter) + " in frame " + std::to_string(frame.value);
+      values.resize(at + 1);
+      values.push_back(d);
+      ++at;
+    } else if (step == 7) {
+      const auto para = *rc::gen::inRange<std::size_t>(0, d.story(k_story)->para_count());
+      const double indent = *rc::gen::element(0.0, 6.0, 15.0);
+      d = edited(d, [&](doc::Story& s) {
+        const std::size_t at_para = s.para_ranges()[para].start;
+        s.format_paras(at_para, at_para, [&](doc::ParaFormat& f) { f.para.set_first_line_indent(indent); });
+      });
+      what = "indent " + std::to_string(indent) + " of paragraph " + std::to_string(para);
+      values.resize(at + 1);
+      values.push_back(d);
+      ++at;
     } else {
       d = edited(d, [&](doc::Story& s) {
         const std::string text = s.text();
@@ -257,6 +286,7 @@ RC_GTEST_PROP(ResumeProperty, LineFeedsAndJoinsOverChaptersEqualAFreshCompositio
     RC_LOG() << what << "\n";
     const SharedComposition after = cache.get(d, k_story, cache::ShownOn::none());
     RC_ASSERT(same(*after, compose_story(d, k_story, {})));
+    RC_CLASSIFY(after->resume && after->resume->runs && after->resume->runs->served() > 0, "runs served");
     const bool numbered_anew = what.starts_with("join") || what.starts_with("'\n'");
     RC_CLASSIFY(after->resume && after->resume->taken_from && numbered_anew, "taken over, paragraphs numbered anew");
     RC_CLASSIFY(after->resume && after->resume->taken_from && !numbered_anew, "taken over");

@@ -3,12 +3,15 @@
 
 #include "compose/tests/threaded_kit.h"
 
+#include <array>
+
 #include "compose/break_memo.h"
 #include "compose/cache.h"
 #include "compose/entry.h"
 #include "compose/frame_thread.h"
 #include "compose/placed.h"
 #include "compose/resume.h"
+#include "compose/word_cache.h"
 #include "compose/wrap_among.h"
 #include "doc/mark_records.h"
 #include "doc/selection.h"
@@ -78,12 +81,13 @@ doc::Document split_at(const doc::Document& d, std::size_t para) {
 }
 
 // The composition of `e`, a paragraph split at `para` of the one `from` composed, started inside
-// it, keeping runs while they hold fewer than `bound` bytes.
+// it, keeping runs while they hold fewer than `bound` bytes; `given` read when `from` keeps none.
 ComposedStory split_inside(const doc::Document& e, const SharedComposition& from, std::size_t para,
-                           std::size_t bound) {
+                           std::size_t bound, std::shared_ptr<shape::RunTable> given = nullptr) {
   cache::ComposeOptions o;
   o.prepare_threads = 1;
   o.kept_run_bytes = bound;
+  o.runs = std::move(given);
   o.resume = std::make_shared<const cache::Resume>(cache::Resume{.from = from,
                                                                  .first = para,
                                                                  .old_end = para + 1,
@@ -128,6 +132,81 @@ TEST(Resume, CompositionsStartedInsideShareTheRunsTheyShapedWhileUnderTheirBound
       EXPECT_GT(states_of(two).runs->size(), 0u);
     }
   }
+  // After an undo the edit starts again inside the base, which keeps none: the table it is given
+  // serves it while under the bound, as its own would.
+  for (const Case k : {Case{table->bytes() + 1, true}, Case{table->bytes(), false}}) {
+    SCOPED_TRACE(k.bound);
+    const std::uint64_t served = table->served();
+    const ComposedStory again = split_inside(e, base, 5, k.bound, table);
+    EXPECT_TRUE(same(again, compose_story(e, k_story, {})));
+    ASSERT_NE(states_of(again).runs, nullptr);
+    EXPECT_EQ(states_of(again).runs == table, k.shared);
+    EXPECT_EQ(table->served() > served, k.shared);
+  }
+}
+
+// A story of `paras` paragraphs of 12 to 20 words threaded through as many frames of two columns:
+// about two paragraphs a column, so that one goes on from each column into the next.
+doc::Document running_story(std::size_t paras) {
+  // Paragraphs of other words each, so that none breaks as another does.
+  static constexpr std::array<std::string_view, 11> k_words{"a",     "bell", "cargo", "do",   "elephant", "fig",
+                                                            "going", "hat",  "ink",   "jolly", "kilometre"};
+  std::vector<Para> ps;
+  for (std::size_t i = 0; i < paras; ++i) {
+    std::string text;
+    for (std::size_t w = 0; w < 30 + (i * 7) % 15; ++w) (text += w ? " " : "") += k_words[(i * i + w * 3 + i) % 11];
+    ps.push_back(Para{text});
+  }
+  return threaded(story_of(ps), paras, false);
+}
+
+// A line feed moves the text after it on by a line in every later column, so the paragraph crossing
+// each column end is placed again at another line. Typed again after an undo, whose value was
+// composed from the start and keeps no runs, the keystroke is handed the runs the first line feed
+// shaped: the runs it shapes afresh stay the same as the story doubles, where the first line
+// feed's grow with it.
+TEST(Resume, ALineFeedAgainAfterItsUndoShapesOnlyTheEditedParagraphs) {
+  struct Counted {
+    std::uint64_t first_missed = 0, again_missed = 0, again_served = 0;
+  };
+  const auto counted = [](std::size_t paras) {
+    const doc::Document d = running_story(paras);
+    cache::Cache cache(cache_seams());
+    const SharedComposition base = cache.get(d, k_story, cache::ShownOn::none());
+    EXPECT_FALSE(base->is_overset());
+    EXPECT_EQ(states_of(*base).runs, nullptr);
+    Counted out;
+    const doc::Document e = split_at(d, 2);
+    const SharedComposition first = cache.get(e, k_story, cache::ShownOn::none());
+    EXPECT_TRUE(same(*first, compose_story(e, k_story, {})));
+    const std::shared_ptr<shape::RunTable> table = states_of(*first).runs;
+    if (!table) {
+      ADD_FAILURE() << "the line feed kept no runs";
+      return out;
+    }
+    out.first_missed = table->missed();
+    // The undo hands back the value composed before: nothing is composed.
+    const cache::Cache::Counts c1 = cache.counts();
+    EXPECT_TRUE(same(*cache.get(d, k_story, cache::ShownOn::none()), *base));
+    EXPECT_EQ(cache.counts().fresh + cache.counts().resumed, c1.fresh + c1.resumed);
+    const std::uint64_t missed = table->missed(), served = table->served();
+    const doc::Document again = split_at(d, 2);
+    const SharedComposition typed = cache.get(again, k_story, cache::ShownOn::none());
+    EXPECT_TRUE(same(*typed, compose_story(again, k_story, {})));
+    EXPECT_EQ(cache.counts().resumed, c1.resumed + 1);
+    EXPECT_EQ(states_of(*typed).runs, table);
+    out.again_missed = table->missed() - missed;
+    out.again_served = table->served() - served;
+    return out;
+  };
+  const Counted small = counted(24);
+  const Counted large = counted(48);
+  SCOPED_TRACE(::testing::Message() << "first " << small.first_missed << "/" << large.first_missed << ", again "
+                                    << small.again_missed << "/" << large.again_missed << ", served "
+                                    << small.again_served << "/" << large.again_served);
+  EXPECT_GT(large.first_missed, small.first_missed + 10);
+  EXPECT_EQ(large.again_missed, small.again_missed);
+  EXPECT_GT(large.again_served, small.again_served + 10);
 }
 
 TEST(Resume, StoriesFinishedAcrossFramesComposeWhole) {
