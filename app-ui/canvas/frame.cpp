@@ -277,7 +277,7 @@ bool kept_frames(const Paint& p, frames::OutlineCache& cache) {
       for (const ui::Rect& area : plan.areas) {
         job.clears.push_back(pixels(area));
         const ui::ClipScope within(painter, area);
-        frames::draw_frames(p.app, painter, p.xf, p.document, p.layout, &cache, &area);
+        frames::draw_frames(p.app, painter, p.xf, p.document, p.layout, &cache, &area, &kept->edges);
       }
     }
     ui::offscreen::submit(std::move(job));
@@ -447,9 +447,17 @@ void show_into(CanvasCore& app, ui::Context& ctx, const ui::Rect& available, ui:
   // The workspace lies on the clip, on whole pixels, wherever it has holes.
   fill_around(painter, rects.content, presentation ? k_black : tokens.workspace_bg, hidden.holes,
               cover::cuts().unblended);
+  // Spreads off screen draw nothing: their shadows, pages and outlines are not handed on.
+  const ui::Rect clip_now = painter.clip();
+  const auto shown = [&](const ui::Rect& r) {
+    constexpr float k_reach = k_shadow_offset + 2.0f;
+    return r.max.x + k_reach >= clip_now.min.x && r.min.x - k_reach <= clip_now.max.x &&
+           r.max.y + k_reach >= clip_now.min.y && r.min.y - k_reach <= clip_now.max.y;
+  };
   // 2.
   for (const tools::SpreadSlot& slot : layout.slots) {
     const ui::Rect r = xf.rect(slot.bounds);
+    if (!shown(r)) continue;
     fill_around(painter,
                 {{r.min.x + k_shadow_offset, r.min.y + k_shadow_offset}, {r.max.x + k_shadow_offset, r.max.y + k_shadow_offset}},
                 k_black, hidden.holes);
@@ -458,7 +466,7 @@ void show_into(CanvasCore& app, ui::Context& ctx, const ui::Rect& available, ui:
   const ui::Premul paper = paper_color(*document);
   for (const tools::SpreadSlot& slot : layout.slots) {
     const doc::Spread* spread = document->spread(slot.spread);
-    if (!spread) continue;
+    if (!spread || !shown(xf.rect(slot.bounds))) continue;
     for (const doc::Page& page : spread->pages)
       fill_around(painter, xf.rect(slot.xf.transform_rect_bbox(page.bounds())), paper, hidden.holes);
   }
@@ -484,7 +492,8 @@ void show_into(CanvasCore& app, ui::Context& ctx, const ui::Rect& available, ui:
   if (layers.separations) layers.separations(paint);
   // 6. One device pixel, outside the spread.
   for (const tools::SpreadSlot& slot : layout.slots)
-    painter.stroke_rect(xf.rect(slot.bounds), 1.0f / painter.pixels_per_point(), k_outline, ui::StrokeAlign::outside);
+    if (shown(xf.rect(slot.bounds)))
+      painter.stroke_rect(xf.rect(slot.bounds), 1.0f / painter.pixels_per_point(), k_outline, ui::StrokeAlign::outside);
   // 7.
   const bool normal = mode == state::ScreenMode::normal;
   if (normal && draw_layers) {

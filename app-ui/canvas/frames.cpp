@@ -203,9 +203,11 @@ void item_edges(ui::Painter& painter, const Xf& xf, const doc::Document& documen
 
 /// Step 3 of the frame edges: the parent items drawn behind each page, dashed.
 /// Whether `within` is given and the item's reach under `outer` misses it.
-bool outside(const ui::Rect* within, const doc::Item& item, const geom::Affine& outer, const Xf& xf) {
+bool outside(const ui::Rect* within, const doc::Item& item, const geom::Affine& outer, const Xf& xf,
+             const KeptEdges* known) {
   if (!within) return false;
-  const std::optional<ui::Rect> r = reach(item, outer, xf);
+  std::optional<ui::Rect> r = known ? known->known_reach(item, outer) : std::nullopt;
+  if (!r) r = reach(item, outer, xf);
   return !r || r->max.x < within->min.x || r->min.x > within->max.x || r->max.y < within->min.y ||
          r->min.y > within->max.y;
 }
@@ -236,12 +238,12 @@ void each_parent_item(const doc::Document& document, const tools::SpreadSlot& sl
 }
 
 void parent_edges(ui::Painter& painter, const Xf& xf, const doc::Document& document, const tools::SpreadSlot& slot,
-                  const doc::Spread& spread, OutlineCache* cache, const ui::Rect* within) {
+                  const doc::Spread& spread, OutlineCache* cache, const ui::Rect* within, const KeptEdges* known) {
   const float hair = page_decor::hairline(painter);
   each_parent_item(document, slot, spread, painter, xf, cache,
                    [&](const base::Shared<doc::Item>& held, const geom::Affine& moved) {
                      const doc::Item& item = *held;
-                     if (outside(within, item, moved, xf)) return;
+                     if (outside(within, item, moved, xf, known)) return;
                      const page_decor::Stroke stroke{hair, page_decor::scaled(layer_color(document, item, k_edge_default),
                                                                               k_parent_edge_alpha)};
                      for (const std::vector<ui::Vec2>& line : edge_outline(painter, held, xf, moved, cache))
@@ -274,10 +276,10 @@ std::optional<ui::Vec2> overset_marker(AppCore& app, const ui::Painter& painter,
 
 void overset_markers(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
                      const engine::CanvasLayout& layout, const tools::SpreadSlot& slot, const doc::Spread& spread,
-                     const std::set<doc::ItemId>& ported, const ui::Rect* within) {
+                     const std::set<doc::ItemId>& ported, const ui::Rect* within, const KeptEdges* known) {
   std::vector<const doc::Item*> found;
   for (const base::Shared<doc::Item>& held : spread.items)
-    if (!outside(within, *held, slot.xf, xf)) spread_text_frames(*held, 0, found);
+    if (!outside(within, *held, slot.xf, xf, known)) spread_text_frames(*held, 0, found);
   const float hair = page_decor::hairline(painter);
   for (const doc::Item* frame : found) {
     const std::optional<ui::Vec2> c = overset_marker(app, painter, xf, document, layout, *frame, ported);
@@ -541,7 +543,8 @@ std::optional<ui::Rect> reach(const doc::Item& item, const geom::Affine& outer, 
 }
 
 void draw_frames(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
-                 const engine::CanvasLayout& layout, OutlineCache* cache, const ui::Rect* within) {
+                 const engine::CanvasLayout& layout, OutlineCache* cache, const ui::Rect* within,
+                 const KeptEdges* known) {
   if (!app.state.frame_edges) return;
   // 1.
   const std::set<doc::ItemId> ported = ported_frames(app, document);
@@ -550,16 +553,23 @@ void draw_frames(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Do
     const doc::Spread* spread = document.spread(slot.spread);
     if (!spread) continue;
     // 3.
-    parent_edges(painter, xf, document, slot, *spread, cache, within);
+    parent_edges(painter, xf, document, slot, *spread, cache, within, known);
     if (cache && spread_off_screen(painter, xf, slot.xf, cache->extent(*spread))) continue;
     // 4.
     for (const base::Shared<doc::Item>& held : spread->items)
-      if (!outside(within, *held, slot.xf, xf)) item_edges(painter, xf, document, held, slot.xf, 0, cache);
+      if (!outside(within, *held, slot.xf, xf, known)) item_edges(painter, xf, document, held, slot.xf, 0, cache);
     // 5.
-    overset_markers(app, painter, xf, document, layout, slot, *spread, ported, within);
+    overset_markers(app, painter, xf, document, layout, slot, *spread, ported, within, known);
     // 6.
     if (app.state.tagged_frames) tagged_outlines(painter, xf, document, slot, *spread);
   }
+}
+
+std::optional<ui::Rect> KeptEdges::known_reach(const doc::Item& item, const geom::Affine& outer) const {
+  const auto [from, to] = by_item_.equal_range(&item);
+  for (auto at = from; at != to; ++at)
+    if (units_[at->second].outer == outer) return units_[at->second].box;
+  return std::nullopt;
 }
 
 bool KeptEdges::Unit::same(const Unit& o) const noexcept {
@@ -666,6 +676,11 @@ KeptEdges::Plan KeptEdges::update(AppCore& app, const ui::Painter& painter, cons
   }
   if (plan.full) plan.areas.clear();
   units_ = std::move(now);
+  by_item_.clear();
+  if (!plan.areas.empty()) {
+    by_item_.reserve(units_.size());
+    for (std::size_t i = 0; i < units_.size(); ++i) by_item_.emplace(&*units_[i].item, i);
+  }
   view_ = std::move(view);
   known_ = true;
   return plan;

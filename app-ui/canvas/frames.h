@@ -128,9 +128,11 @@ void text_frames_in(const doc::Item& item, std::size_t depth, std::vector<std::p
 /// are shown; the edges' outlines through `cache` when one is given. With `within`, only the
 /// top-level items (and parent items) whose `reach` meets it are drawn, in the same order: under
 /// a clip of `within` that is the whole picture there.
+class KeptEdges;
+/// `known`: the reach of the items it last found drawn, taken from it rather than measured again.
 void draw_frames(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
                  const engine::CanvasLayout& layout, OutlineCache* cache = nullptr,
-                 const ui::Rect* within = nullptr);
+                 const ui::Rect* within = nullptr, const KeptEdges* known = nullptr);
 
 /// The screen box, with room for hairlines, ports and tag outlines, outside which nothing drawn
 /// for `item` (its members and markers included) under `outer` falls; none when nothing of it is
@@ -189,9 +191,14 @@ class KeptEdges {
 
   /// What the last `update` found drawn.
   [[nodiscard]] const std::vector<Unit>& drawn() const noexcept { return units_; }
+  /// The reach of `item` under `outer` among what the last `update` found drawn, when it planned
+  /// areas; none otherwise.
+  [[nodiscard]] std::optional<ui::Rect> known_reach(const doc::Item& item, const geom::Affine& outer) const;
 
  private:
   std::vector<Unit> units_;
+  /// The units by item value, made when a plan has areas.
+  std::unordered_multimap<const doc::Item*, std::size_t> by_item_;
   View view_;
   bool known_ = false;
 };

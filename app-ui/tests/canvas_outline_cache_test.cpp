@@ -271,7 +271,7 @@ struct KeptRaster {
         icons::Recording rec;
         x.paint_into(rec, [&](ui::Painter& p, const Xf& xf, const doc::Document& d, const engine::CanvasLayout& l) {
           const ui::ClipScope within(p, area);
-          frames::draw_frames(x.app(), p, xf, d, l, &cache, &area);
+          frames::draw_frames(x.app(), p, xf, d, l, &cache, &area, &kept);
         });
         strokes += rec.ops.size();
         const icons::Raster drawn = raster(rec.ops);
