@@ -13,7 +13,7 @@
 #include "app-ui/app/seams.h"
 #include "app-ui/app/theme_seams.h"
 #include "app-ui/canvas/render.h"
-#include "app-ui/tests/display/app_gl_window.h"
+#include "app-ui/tests/display/canvas_gl_window.h"
 #include "doc/document.h"
 #include "doc/new_document.h"
 #include "engine/families.h"
@@ -24,31 +24,8 @@ namespace {
 
 using Json = base::json::Value;
 
-struct Window : testing::AppGlWindow {
-  explicit Window(ui::Vec2 size) : AppGlWindow("canvas-kept-edges", size) {
-    AppSeams seams = default_app_seams();
-    theme::connect(seams);
-    canvas::connect(seams);
-    f.app = std::make_unique<VellumtroveApp>(engine::command_registry(), engine::program_seams(), Services{},
-                                             std::move(seams));
-    f.app->state.language = "";
-  }
-  // The kept picture lives in the toolkit's memory: it goes back to the store while the store stands.
-  ~Window() {
-    tk->set_textures(nullptr);
-    f.app.reset();
-  }
-  bool settle() {
-    using namespace std::chrono_literals;
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
-      (void)program_frame();
-      const canvas::render::CanvasCache& c = f.app->canvas_cache;
-      if (i > 5 && c.shown && !c.pending) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
+struct Window : testing::CanvasGlWindow {
+  explicit Window(ui::Vec2 size) : CanvasGlWindow("canvas-kept-edges", size) {}
 };
 
 /// 400 text frames in 8-point cells, overset, and a few rectangles, on one page.
