@@ -67,6 +67,10 @@ doc::Document text_frames(std::size_t frames, bool one_page) {
   return d;
 }
 
+/// The frame after the edit, a function of its own so that a profile (callgrind's
+/// --toggle-collect) reads its cost alone.
+[[gnu::noinline]] void frame_after_edit(shell::bench::AppWindow& w) { w.frame(); }
+
 /// Arguments: the text frames, 1 for all on one page, 1 to move the first frame (else create one).
 void BM_FrameAfterEdit(benchmark::State& state) {
   shell::bench::AppWindow w;
@@ -99,7 +103,7 @@ void BM_FrameAfterEdit(benchmark::State& state) {
     dx = -dx;
     const double c0 = thread_ms();
     const auto t1 = Clock::now();
-    w.frame();
+    frame_after_edit(w);
     ms.push_back(ms_since(t1));
     thread.push_back(thread_ms() - c0);
   }
