@@ -3,9 +3,10 @@
 // parent-page items, tagged-frame outlines and overset markers (`draw_frames`), and the selection
 // with its outlines, bounds, key object, handles, thread ports and lines, the anchors of paths while
 // a path-editing tool is current and the bounds of selected graphic content (`draw_selection`).
-// Drawn every frame in screen points; nothing is kept. An item whose transform or geometry is not
-// finite draws nothing, and outlines are flattened within a quarter of a screen point whatever the
-// zoom, so the work follows the item's own path.
+// Drawn in screen points, every frame or, in the window with many items in view, into a picture
+// kept between frames and drawn again where they changed (`KeptEdges`). An item whose transform or
+// geometry is not finite draws nothing, and outlines are flattened within a quarter of a screen
+// point whatever the zoom, so the work follows the item's own path.
 
 #include <array>
 #include <cstddef>
@@ -124,12 +125,13 @@ void text_frames_in(const doc::Item& item, std::size_t depth, std::vector<std::p
 [[nodiscard]] std::optional<geom::Point> port_pos(const doc::Document& document, const engine::CanvasLayout& layout,
                                                   doc::ItemId id, bool out);
 
+class KeptEdges;
+
 /// Frame edges, parent-item edges, overset markers and tagged-frame outlines, while frame edges
 /// are shown; the edges' outlines through `cache` when one is given. With `within`, only the
 /// top-level items (and parent items) whose `reach` meets it are drawn, in the same order: under
-/// a clip of `within` that is the whole picture there.
-class KeptEdges;
-/// `known`: the reach of the items it last found drawn, taken from it rather than measured again.
+/// a clip of `within` that is the whole picture there. `known`: the reach of the items it last
+/// found drawn, taken from it rather than measured again.
 void draw_frames(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
                  const engine::CanvasLayout& layout, OutlineCache* cache = nullptr,
                  const ui::Rect* within = nullptr, const KeptEdges* known = nullptr);
@@ -202,6 +204,7 @@ class KeptEdges {
   View view_;
   bool known_ = false;
 };
+
 /// The selection; answers where the task bar anchors: the screen bounds of the text selection's
 /// frame, else the selected items' screen bounding box, else none. The text selection is painted
 /// only when `ctx` is given (its memory holds the highlight's image).
