@@ -1,6 +1,7 @@
 #include "app-ui/canvas/frame.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "app-ui/canvas/separations.h"
 #include "app-ui/canvas/text_overlay.h"
 #include "app-ui/canvas/tool_overlays.h"
+#include "app-ui/canvas/texture.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/kit/cursors/cursors.h"
 #include "app-ui/kit/theme/tokens.h"
@@ -30,6 +32,7 @@
 #include "doc/document.h"
 #include "tools/layout.h"
 #include "ui/area_window.h"
+#include "ui/offscreen.h"
 #include "ui/scopes.h"
 
 namespace vt::app_ui::canvas {
@@ -206,6 +209,110 @@ Cursor gesture_cursor(const Gesture& g, Cursor chosen) {
   return c;
 }
 
+/// The frame edges' picture kept on the GPU, and what they drew into it.
+struct KeptFrames {
+  frames::KeptEdges edges;
+  std::optional<render::Texture> texture;
+  ui::Vec2 origin;
+};
+
+/// The frame edges drawn into a picture kept between frames, again only where they changed, and
+/// the picture drawn; false, drawing nothing, where no picture can be kept (headless, no store).
+bool kept_frames(const Paint& p, frames::OutlineCache& cache) {
+  ui::TextureStore* store = p.ctx.textures();
+  if (!ui::offscreen::available() || !store || !p.ctx.imgui_context() || !p.app.state.frame_edges ||
+      ImGui::GetCurrentContext() == nullptr || ImGui::GetCurrentWindowRead() == nullptr)
+    return false;
+  const float ppp = p.painter.pixels_per_point();
+  const ui::Rect clip = p.painter.clip();
+  // On whole device pixels, so that a texel is a pixel.
+  const float x0 = std::floor(clip.min.x * ppp), y0 = std::floor(clip.min.y * ppp);
+  const float x1 = std::ceil(clip.max.x * ppp), y1 = std::ceil(clip.max.y * ppp);
+  if (!(x1 > x0 && y1 > y0)) return true;
+  const auto width = std::uint32_t(x1 - x0), height = std::uint32_t(y1 - y0);
+  if (width > store->max_side() || height > store->max_side()) return false;
+  const ui::Vec2 origin{x0 / ppp, y0 / ppp};
+  const ui::Rect covered{origin, {x1 / ppp, y1 / ppp}};
+  auto& kept = p.ctx.memory().temporary_or(ui::MemoryId::of("canvas_kept_frames").with(p.pane),
+                                           std::make_shared<KeptFrames>());
+  frames::KeptEdges::Plan plan = kept->edges.update(p.app, p.painter, p.xf, p.document, p.layout, cache);
+  if (!frames::KeptEdges::worth_keeping(kept->edges.units())) {
+    // The picture is not drawn: it must be drawn whole when it is again.
+    kept->edges.forget();
+    kept->texture.reset();
+    return false;
+  }
+  if (!kept->texture || &kept->texture->store() != store || kept->texture->width() != width ||
+      kept->texture->height() != height || !(kept->origin == origin)) {
+    kept->texture.reset();
+    const ui::Image blank{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4, 0)};
+    const auto made = store->create(blank, ui::Alpha::premultiplied);
+    if (!made) {
+      kept->edges.forget();
+      return false;
+    }
+    kept->texture.emplace(*store, *made, width, height);
+    kept->origin = origin;
+    plan = {true, {}};
+  }
+  if (plan.full || !plan.areas.empty()) {
+    auto list = std::make_shared<ImDrawList>(ImGui::GetDrawListSharedData());
+    list->_ResetForNewFrame();
+    // Tessellated as the window's own list would.
+    list->Flags = ImGui::GetWindowDrawList()->Flags;
+    list->PushTextureID(ImGui::GetIO().Fonts->TexID);
+    list->PushClipRect({covered.min.x, covered.min.y}, {covered.max.x, covered.max.y});
+    ui::DrawListTarget target(*list, *ImGui::GetFont());
+    ui::Painter painter(target, ppp, covered);
+    ui::offscreen::Job job{kept->texture->id(), width, height, ppp, origin, {}, list};
+    const auto pixels = [&](const ui::Rect& r) {
+      return ui::offscreen::PixelRect{std::int32_t(std::lround(r.min.x * ppp - x0)), std::int32_t(std::lround(r.min.y * ppp - y0)),
+                                      std::int32_t(std::lround(r.max.x * ppp - x0)), std::int32_t(std::lround(r.max.y * ppp - y0))};
+    };
+    if (plan.full) {
+      job.clears.push_back({0, 0, std::int32_t(width), std::int32_t(height)});
+      const ui::ClipScope within(painter, clip);
+      frames::draw_frames(p.app, painter, p.xf, p.document, p.layout, &cache);
+    } else {
+      for (const ui::Rect& area : plan.areas) {
+        job.clears.push_back(pixels(area));
+        const ui::ClipScope within(painter, area);
+        frames::draw_frames(p.app, painter, p.xf, p.document, p.layout, &cache, &area, &kept->edges);
+      }
+    }
+    ui::offscreen::submit(std::move(job));
+  }
+  // Blended only where something may be drawn: the tiles the items' reach meets, in runs along
+  // each row. The picture's rows run bottom to top.
+  constexpr std::uint32_t k_tile = 32;
+  const std::uint32_t columns = (width + k_tile - 1) / k_tile, rows = (height + k_tile - 1) / k_tile;
+  std::vector<bool> inked(std::size_t(columns) * rows, false);
+  for (const frames::KeptEdges::Unit& u : kept->edges.drawn()) {
+    const float bx0 = std::fmax(u.box.min.x * ppp - x0, 0.0f), by0 = std::fmax(u.box.min.y * ppp - y0, 0.0f);
+    const float bx1 = std::fmin(u.box.max.x * ppp - x0, float(width)), by1 = std::fmin(u.box.max.y * ppp - y0, float(height));
+    if (!(bx1 > bx0 && by1 > by0)) continue;
+    const auto c0 = std::uint32_t(bx0) / k_tile, c1 = std::min(columns - 1, std::uint32_t(bx1) / k_tile);
+    const auto r0 = std::uint32_t(by0) / k_tile, r1 = std::min(rows - 1, std::uint32_t(by1) / k_tile);
+    for (std::uint32_t r = r0; r <= r1; ++r)
+      for (std::uint32_t c = c0; c <= c1; ++c) inked[std::size_t(r) * columns + c] = true;
+  }
+  for (std::uint32_t r = 0; r < rows; ++r)
+    for (std::uint32_t c = 0; c < columns;) {
+      if (!inked[std::size_t(r) * columns + c]) {
+        ++c;
+        continue;
+      }
+      const std::uint32_t start = c;
+      while (c < columns && inked[std::size_t(r) * columns + c]) ++c;
+      const float px0 = float(start * k_tile), px1 = float(std::min(c * k_tile, width));
+      const float py0 = float(r * k_tile), py1 = float(std::min((r + 1) * k_tile, height));
+      const ui::Rect at{{(x0 + px0) / ppp, (y0 + py0) / ppp}, {(x0 + px1) / ppp, (y0 + py1) / ppp}};
+      const ui::Rect uv{{px0 / float(width), 1.0f - py0 / float(height)}, {px1 / float(width), 1.0f - py1 / float(height)}};
+      p.painter.image(kept->texture->id(), at, uv, k_white_tint, ui::Alpha::premultiplied);
+    }
+  return true;
+}
+
 }  // namespace
 
 FrameRects frame_rects(const ui::Rect& available, bool scrollbars, bool rulers, std::uint8_t turns) noexcept {
@@ -340,9 +447,17 @@ void show_into(CanvasCore& app, ui::Context& ctx, const ui::Rect& available, ui:
   // The workspace lies on the clip, on whole pixels, wherever it has holes.
   fill_around(painter, rects.content, presentation ? k_black : tokens.workspace_bg, hidden.holes,
               cover::cuts().unblended);
+  // Spreads off screen draw nothing: their shadows, pages and outlines are not handed on.
+  const ui::Rect clip_now = painter.clip();
+  const auto shown = [&](const ui::Rect& r) {
+    constexpr float k_reach = k_shadow_offset + 2.0f;
+    return r.max.x + k_reach >= clip_now.min.x && r.min.x - k_reach <= clip_now.max.x &&
+           r.max.y + k_reach >= clip_now.min.y && r.min.y - k_reach <= clip_now.max.y;
+  };
   // 2.
   for (const tools::SpreadSlot& slot : layout.slots) {
     const ui::Rect r = xf.rect(slot.bounds);
+    if (!shown(r)) continue;
     fill_around(painter,
                 {{r.min.x + k_shadow_offset, r.min.y + k_shadow_offset}, {r.max.x + k_shadow_offset, r.max.y + k_shadow_offset}},
                 k_black, hidden.holes);
@@ -351,7 +466,7 @@ void show_into(CanvasCore& app, ui::Context& ctx, const ui::Rect& available, ui:
   const ui::Premul paper = paper_color(*document);
   for (const tools::SpreadSlot& slot : layout.slots) {
     const doc::Spread* spread = document->spread(slot.spread);
-    if (!spread) continue;
+    if (!spread || !shown(xf.rect(slot.bounds))) continue;
     for (const doc::Page& page : spread->pages)
       fill_around(painter, xf.rect(slot.xf.transform_rect_bbox(page.bounds())), paper, hidden.holes);
   }
@@ -377,7 +492,8 @@ void show_into(CanvasCore& app, ui::Context& ctx, const ui::Rect& available, ui:
   if (layers.separations) layers.separations(paint);
   // 6. One device pixel, outside the spread.
   for (const tools::SpreadSlot& slot : layout.slots)
-    painter.stroke_rect(xf.rect(slot.bounds), 1.0f / painter.pixels_per_point(), k_outline, ui::StrokeAlign::outside);
+    if (shown(xf.rect(slot.bounds)))
+      painter.stroke_rect(xf.rect(slot.bounds), 1.0f / painter.pixels_per_point(), k_outline, ui::StrokeAlign::outside);
   // 7.
   const bool normal = mode == state::ScreenMode::normal;
   if (normal && draw_layers) {
@@ -472,7 +588,7 @@ void fill_layers(Layers& l) {
   l.frames = [](const Paint& p) {
     const ui::MemoryId id = ui::MemoryId::of("canvas_outlines").with(p.pane);
     const auto& cache = p.ctx.memory().temporary_or(id, std::make_shared<frames::OutlineCache>());
-    frames::draw_frames(p.app, p.painter, p.xf, p.document, p.layout, cache.get());
+    if (!kept_frames(p, *cache)) frames::draw_frames(p.app, p.painter, p.xf, p.document, p.layout, cache.get());
     cache->sweep();
   };
   l.hidden_characters = [](const Paint& p) {

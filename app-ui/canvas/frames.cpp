@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "app-ui/canvas/page_decor.h"
 #include "app-ui/canvas/text_overlay.h"
@@ -201,9 +202,20 @@ void item_edges(ui::Painter& painter, const Xf& xf, const doc::Document& documen
 }
 
 /// Step 3 of the frame edges: the parent items drawn behind each page, dashed.
-void parent_edges(ui::Painter& painter, const Xf& xf, const doc::Document& document, const tools::SpreadSlot& slot,
-                  const doc::Spread& spread, OutlineCache* cache) {
-  const float hair = page_decor::hairline(painter);
+/// Whether `within` is given and the item's reach under `outer` misses it.
+bool outside(const ui::Rect* within, const doc::Item& item, const geom::Affine& outer, const Xf& xf,
+             const KeptEdges* known) {
+  if (!within) return false;
+  std::optional<ui::Rect> r = known ? known->known_reach(item, outer) : std::nullopt;
+  if (!r) r = reach(item, outer, xf);
+  return !r || r->max.x < within->min.x || r->min.x > within->max.x || r->max.y < within->min.y ||
+         r->min.y > within->max.y;
+}
+
+/// The parent items shown behind each page of the slot, in drawing order, with their transforms.
+template <class Visit>
+void each_parent_item(const doc::Document& document, const tools::SpreadSlot& slot, const doc::Spread& spread,
+                      const ui::Painter& painter, const Xf& xf, OutlineCache* cache, Visit&& visit) {
   for (std::size_t pi = 0; pi < spread.pages.size(); ++pi) {
     const doc::Page& page = spread.pages[pi];
     for (const doc::ParentPage& pp : doc::shown_parent_pages(document, slot.spread, pi)) {
@@ -219,13 +231,24 @@ void parent_edges(ui::Painter& painter, const Xf& xf, const doc::Document& docum
           if (parent.page_at_x((b.x0 + b.x1) / 2.0) != pp.page) continue;
         }
         if (std::ranges::find(page.overridden, item.id) != page.overridden.end()) continue;
-        const page_decor::Stroke stroke{hair, page_decor::scaled(layer_color(document, item, k_edge_default),
-                                                                 k_parent_edge_alpha)};
-        for (const std::vector<ui::Vec2>& line : edge_outline(painter, held, xf, moved, cache))
-          page_decor::dashed_path(painter, stroke, line, 2.0f, 2.0f);
+        visit(held, moved);
       }
     }
   }
+}
+
+void parent_edges(ui::Painter& painter, const Xf& xf, const doc::Document& document, const tools::SpreadSlot& slot,
+                  const doc::Spread& spread, OutlineCache* cache, const ui::Rect* within, const KeptEdges* known) {
+  const float hair = page_decor::hairline(painter);
+  each_parent_item(document, slot, spread, painter, xf, cache,
+                   [&](const base::Shared<doc::Item>& held, const geom::Affine& moved) {
+                     const doc::Item& item = *held;
+                     if (outside(within, item, moved, xf, known)) return;
+                     const page_decor::Stroke stroke{hair, page_decor::scaled(layer_color(document, item, k_edge_default),
+                                                                              k_parent_edge_alpha)};
+                     for (const std::vector<ui::Vec2>& line : edge_outline(painter, held, xf, moved, cache))
+                       page_decor::dashed_path(painter, stroke, line, 2.0f, 2.0f);
+                   });
 }
 
 /// Text frames of the spread in stacking order, groups followed `k_max_depth` levels down.
@@ -236,21 +259,31 @@ void spread_text_frames(const doc::Item& item, std::size_t depth, std::vector<co
 }
 
 /// Step 5 of the frame edges.
+/// Where the overset marker of a text frame shows, if it does.
+std::optional<ui::Vec2> overset_marker(AppCore& app, const ui::Painter& painter, const Xf& xf,
+                                       const doc::Document& document, const engine::CanvasLayout& layout,
+                                       const doc::Item& frame, const std::set<doc::ItemId>& ported) {
+  if (unseen(document, frame) || ported.contains(frame.id)) return std::nullopt;
+  const doc::StoryId story_id = frame.text_frame()->story;
+  const doc::Story* story = document.story(story_id);
+  if (!story || story->frames.empty() || story->frames.back() != frame.id) return std::nullopt;
+  // Composed only when its marker would show.
+  const std::optional<ui::Vec2> c = port_on_screen(document, layout, xf, frame.id, tools::thread::k_out);
+  if (!c || !within_clip(painter, *c, k_port_half)) return std::nullopt;
+  if (!composed_overset(app, document, story_id)) return std::nullopt;
+  return c;
+}
+
 void overset_markers(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
-                     const engine::CanvasLayout& layout, const doc::Spread& spread,
-                     const std::set<doc::ItemId>& ported) {
+                     const engine::CanvasLayout& layout, const tools::SpreadSlot& slot, const doc::Spread& spread,
+                     const std::set<doc::ItemId>& ported, const ui::Rect* within, const KeptEdges* known) {
   std::vector<const doc::Item*> found;
-  for (const base::Shared<doc::Item>& held : spread.items) spread_text_frames(*held, 0, found);
+  for (const base::Shared<doc::Item>& held : spread.items)
+    if (!outside(within, *held, slot.xf, xf, known)) spread_text_frames(*held, 0, found);
   const float hair = page_decor::hairline(painter);
   for (const doc::Item* frame : found) {
-    if (unseen(document, *frame) || ported.contains(frame->id)) continue;
-    const doc::StoryId story_id = frame->text_frame()->story;
-    const doc::Story* story = document.story(story_id);
-    if (!story || story->frames.empty() || story->frames.back() != frame->id) continue;
-    // Composed only when its marker would show.
-    const std::optional<ui::Vec2> c = port_on_screen(document, layout, xf, frame->id, tools::thread::k_out);
-    if (!c || !within_clip(painter, *c, k_port_half)) continue;
-    if (!composed_overset(app, document, story_id)) continue;
+    const std::optional<ui::Vec2> c = overset_marker(app, painter, xf, document, layout, *frame, ported);
+    if (!c) continue;
     square(painter, *c, k_port_half, k_white, hair, layer_color(document, *frame));
     red_plus(painter, *c);
   }
@@ -336,6 +369,46 @@ void anchors(ui::Painter& painter, const Xf& xf, const doc::Item& item, const ge
       }
       square(painter, p, k_anchor_half, k_white, 1.0f, c);
     }
+}
+
+/// The text frames of the selected items: their ports show instead of overset markers.
+std::set<doc::ItemId> ported_frames(AppCore& app, const doc::Document& document) {
+  std::set<doc::ItemId> ported;
+  if (const engine::DocState* active = app.session.active()) {
+    std::vector<std::pair<doc::ItemId, doc::StoryId>> frames;
+    for (const doc::ItemId id : active->selection.items)
+      if (const doc::Item* item = document.item(id)) text_frames_in(*item, 0, frames);
+    for (const auto& f : frames) ported.insert(f.first);
+  }
+  return ported;
+}
+
+/// `damage` within the clip, widened to whole device pixels and merged until no two meet.
+std::vector<ui::Rect> disjoint_areas(const std::vector<ui::Rect>& damage, const ui::Rect& clip, float ppp) {
+  std::vector<ui::Rect> out;
+  for (const ui::Rect& d : damage) {
+    ui::Rect r{{std::fmax(d.min.x, clip.min.x), std::fmax(d.min.y, clip.min.y)},
+               {std::fmin(d.max.x, clip.max.x), std::fmin(d.max.y, clip.max.y)}};
+    if (!(r.min.x < r.max.x && r.min.y < r.max.y)) continue;
+    r = {{std::floor(r.min.x * ppp) / ppp, std::floor(r.min.y * ppp) / ppp},
+         {std::ceil(r.max.x * ppp) / ppp, std::ceil(r.max.y * ppp) / ppp}};
+    out.push_back(r);
+  }
+  const auto meet = [](const ui::Rect& a, const ui::Rect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+  };
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < out.size() && !merged; ++i)
+      for (std::size_t j = i + 1; j < out.size(); ++j)
+        if (meet(out[i], out[j])) {
+          out[i] = page_decor::united(out[i], out[j]);
+          out.erase(out.begin() + std::ptrdiff_t(j));
+          merged = true;
+          break;
+        }
+  }
+  return out;
 }
 
 }  // namespace
@@ -460,31 +533,157 @@ void square(ui::Painter& painter, ui::Vec2 c, float half, ui::Premul fill, float
   painter.stroke_rect(r, width, edge, ui::StrokeAlign::inside);
 }
 
+std::optional<ui::Rect> reach(const doc::Item& item, const geom::Affine& outer, const Xf& xf) {
+  std::optional<geom::Rect> box;
+  widen(box, item, outer, 0);
+  if (!box) return std::nullopt;
+  const ui::Rect r = xf.rect(*box);
+  constexpr float k_slack = k_port_half + k_tag_width + 2.0f;
+  return ui::Rect{{r.min.x - k_slack, r.min.y - k_slack}, {r.max.x + k_slack, r.max.y + k_slack}};
+}
+
 void draw_frames(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
-                 const engine::CanvasLayout& layout, OutlineCache* cache) {
+                 const engine::CanvasLayout& layout, OutlineCache* cache, const ui::Rect* within,
+                 const KeptEdges* known) {
   if (!app.state.frame_edges) return;
   // 1.
-  std::set<doc::ItemId> ported;
-  if (const engine::DocState* active = app.session.active()) {
-    std::vector<std::pair<doc::ItemId, doc::StoryId>> frames;
-    for (const doc::ItemId id : active->selection.items)
-      if (const doc::Item* item = document.item(id)) text_frames_in(*item, 0, frames);
-    for (const auto& f : frames) ported.insert(f.first);
-  }
+  const std::set<doc::ItemId> ported = ported_frames(app, document);
   // 2.
   for (const tools::SpreadSlot& slot : layout.slots) {
     const doc::Spread* spread = document.spread(slot.spread);
     if (!spread) continue;
     // 3.
-    parent_edges(painter, xf, document, slot, *spread, cache);
+    parent_edges(painter, xf, document, slot, *spread, cache, within, known);
     if (cache && spread_off_screen(painter, xf, slot.xf, cache->extent(*spread))) continue;
     // 4.
-    for (const base::Shared<doc::Item>& held : spread->items) item_edges(painter, xf, document, held, slot.xf, 0, cache);
+    for (const base::Shared<doc::Item>& held : spread->items)
+      if (!outside(within, *held, slot.xf, xf, known)) item_edges(painter, xf, document, held, slot.xf, 0, cache);
     // 5.
-    overset_markers(app, painter, xf, document, layout, *spread, ported);
+    overset_markers(app, painter, xf, document, layout, slot, *spread, ported, within, known);
     // 6.
     if (app.state.tagged_frames) tagged_outlines(painter, xf, document, slot, *spread);
   }
+}
+
+std::optional<ui::Rect> KeptEdges::known_reach(const doc::Item& item, const geom::Affine& outer) const {
+  const auto [from, to] = by_item_.equal_range(&item);
+  for (auto at = from; at != to; ++at)
+    if (units_[at->second].outer == outer) return units_[at->second].box;
+  return std::nullopt;
+}
+
+bool KeptEdges::Unit::same(const Unit& o) const noexcept {
+  return item.same_object(o.item) && parent == o.parent && outer == o.outer && markers == o.markers;
+}
+
+KeptEdges::Plan KeptEdges::update(AppCore& app, const ui::Painter& painter, const Xf& xf,
+                                  const doc::Document& document, const engine::CanvasLayout& layout,
+                                  OutlineCache& cache) {
+  View view;
+  view.clip = painter.clip();
+  view.ppp = painter.pixels_per_point();
+  view.origin = xf.origin;
+  view.screen_min = xf.screen_min;
+  view.centre = xf.centre;
+  view.zoom = xf.zoom;
+  view.turns = xf.turns;
+  for (const doc::Layer& l : document.layers) view.layers.emplace_back(l.id.value, l.color, l.visible);
+  // What this frame draws, unit by unit, in drawing order.
+  std::vector<Unit> now;
+  now.reserve(units_.size());
+  const std::set<doc::ItemId> ported = ported_frames(app, document);
+  // In the same view an item value under the same transform reaches as far as it did: the last
+  // frame's units are followed along, past one taken away.
+  const bool same_view = known_ && view == view_;
+  std::size_t follow = 0;
+  const auto known_reach = [&](const base::Shared<doc::Item>& held, const geom::Affine& outer,
+                               bool parent) -> std::optional<ui::Rect> {
+    if (!same_view) return reach(*held, outer, xf);
+    for (std::size_t k = follow; k < units_.size() && k < follow + 2; ++k) {
+      const Unit& u = units_[k];
+      if (u.item.same_object(held) && u.outer == outer && u.parent == parent) {
+        follow = k + 1;
+        return u.box;
+      }
+    }
+    return reach(*held, outer, xf);
+  };
+  const auto add = [&](const base::Shared<doc::Item>& held, const geom::Affine& outer, bool parent) {
+    const std::optional<ui::Rect> r = known_reach(held, outer, parent);
+    if (!r || r->max.x < view.clip.min.x || r->min.x > view.clip.max.x || r->max.y < view.clip.min.y ||
+        r->min.y > view.clip.max.y)
+      return;
+    Unit u{held, outer, parent, {}, *r};
+    if (!parent) {
+      std::vector<const doc::Item*> found;
+      spread_text_frames(*held, 0, found);
+      for (const doc::Item* frame : found)
+        u.markers.push_back(overset_marker(app, painter, xf, document, layout, *frame, ported).has_value());
+    }
+    now.push_back(std::move(u));
+  };
+  for (const tools::SpreadSlot& slot : layout.slots) {
+    const doc::Spread* spread = document.spread(slot.spread);
+    if (!spread) continue;
+    each_parent_item(document, slot, *spread, painter, xf, &cache,
+                     [&](const base::Shared<doc::Item>& held, const geom::Affine& moved) { add(held, moved, true); });
+    if (spread_off_screen(painter, xf, slot.xf, cache.extent(*spread))) continue;
+    for (const base::Shared<doc::Item>& held : spread->items) add(held, slot.xf, false);
+  }
+  Plan plan;
+  const bool tagged = app.state.tagged_frames && !document.xml.tags.empty();
+  if (!same_view || tagged) {
+    plan.full = true;
+  } else {
+    // The common run at each end, then what differs in between.
+    std::size_t head = 0;
+    while (head < now.size() && head < units_.size() && now[head].same(units_[head])) ++head;
+    std::size_t tail = 0;
+    while (tail < now.size() - head && tail < units_.size() - head &&
+           now[now.size() - 1 - tail].same(units_[units_.size() - 1 - tail]))
+      ++tail;
+    // The last frame's units in between, by item value.
+    std::unordered_map<const doc::Item*, std::vector<std::size_t>> before;
+    for (std::size_t j = head; j + tail < units_.size(); ++j) before[&*units_[j].item].push_back(j);
+    std::vector<ui::Rect> damage;
+    std::vector<bool> kept(units_.size(), false);
+    std::size_t last_kept = head;
+    bool reordered = false;
+    for (std::size_t i = head; i + tail < now.size(); ++i) {
+      std::size_t found = units_.size();
+      if (const auto at = before.find(&*now[i].item); at != before.end())
+        for (const std::size_t j : at->second)
+          if (!kept[j] && now[i].same(units_[j])) {
+            found = j;
+            break;
+          }
+      if (found == units_.size()) {
+        damage.push_back(now[i].box);
+        continue;
+      }
+      kept[found] = true;
+      if (found < last_kept) reordered = true;
+      last_kept = found;
+    }
+    for (std::size_t j = head; j + tail < units_.size(); ++j)
+      if (!kept[j]) damage.push_back(units_[j].box);
+    plan.full = reordered || damage.size() > k_max_changed;
+    if (!plan.full) plan.areas = disjoint_areas(damage, view.clip, view.ppp);
+    if (plan.areas.size() > k_max_areas) plan.full = true;
+    double area = 0.0;
+    for (const ui::Rect& r : plan.areas) area += double(r.width()) * double(r.height());
+    if (area > k_full_share * double(view.clip.width()) * double(view.clip.height())) plan.full = true;
+  }
+  if (plan.full) plan.areas.clear();
+  units_ = std::move(now);
+  by_item_.clear();
+  if (!plan.areas.empty()) {
+    by_item_.reserve(units_.size());
+    for (std::size_t i = 0; i < units_.size(); ++i) by_item_.emplace(&*units_[i].item, i);
+  }
+  view_ = std::move(view);
+  known_ = true;
+  return plan;
 }
 
 std::optional<ui::Rect> draw_selection(AppCore& app, ui::Painter& painter, const Xf& xf,

@@ -3,14 +3,17 @@
 // parent-page items, tagged-frame outlines and overset markers (`draw_frames`), and the selection
 // with its outlines, bounds, key object, handles, thread ports and lines, the anchors of paths while
 // a path-editing tool is current and the bounds of selected graphic content (`draw_selection`).
-// Drawn every frame in screen points; nothing is kept. An item whose transform or geometry is not
-// finite draws nothing, and outlines are flattened within a quarter of a screen point whatever the
-// zoom, so the work follows the item's own path.
+// Drawn in screen points, every frame or, in the window with many items in view, into a picture
+// kept between frames and drawn again where they changed (`KeptEdges`). An item whose transform or
+// geometry is not finite draws nothing, and outlines are flattened within a quarter of a screen
+// point whatever the zoom, so the work follows the item's own path.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -122,10 +125,86 @@ void text_frames_in(const doc::Item& item, std::size_t depth, std::vector<std::p
 [[nodiscard]] std::optional<geom::Point> port_pos(const doc::Document& document, const engine::CanvasLayout& layout,
                                                   doc::ItemId id, bool out);
 
+class KeptEdges;
+
 /// Frame edges, parent-item edges, overset markers and tagged-frame outlines, while frame edges
-/// are shown; the edges' outlines through `cache` when one is given.
+/// are shown; the edges' outlines through `cache` when one is given. With `within`, only the
+/// top-level items (and parent items) whose `reach` meets it are drawn, in the same order: under
+/// a clip of `within` that is the whole picture there. `known`: the reach of the items it last
+/// found drawn, taken from it rather than measured again.
 void draw_frames(AppCore& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
-                 const engine::CanvasLayout& layout, OutlineCache* cache = nullptr);
+                 const engine::CanvasLayout& layout, OutlineCache* cache = nullptr,
+                 const ui::Rect* within = nullptr, const KeptEdges* known = nullptr);
+
+/// The screen box, with room for hairlines, ports and tag outlines, outside which nothing drawn
+/// for `item` (its members and markers included) under `outer` falls; none when nothing of it is
+/// finite.
+[[nodiscard]] std::optional<ui::Rect> reach(const doc::Item& item, const geom::Affine& outer, const Xf& xf);
+
+/// What the frame edges drew last, kept so that a picture of them can be drawn again where they
+/// changed alone: each item (and parent item) of the spreads in view with its transform and the
+/// overset markers it shows, beside the view they were drawn in. `update` answers where this
+/// frame's edges differ from the last's: nowhere, some areas, or everywhere (another view, layer
+/// colours, a reordering, too much changed).
+class KeptEdges {
+ public:
+  struct Plan {
+    bool full = false;
+    /// Disjoint, on whole device pixels, within the clip.
+    std::vector<ui::Rect> areas;
+  };
+  /// Below this many units in view the edges cost less drawn straight into the frame than their
+  /// kept picture costs blended over it.
+  static constexpr std::size_t k_least_units = 256;
+  [[nodiscard]] static bool worth_keeping(std::size_t units) noexcept { return units >= k_least_units; }
+  /// Areas changed past this share of the clip draw everything again.
+  static constexpr double k_full_share = 0.5;
+  static constexpr std::size_t k_max_areas = 16;
+  /// Past this many units changed (those taken away and those new counted apart), everything is
+  /// drawn again.
+  static constexpr std::size_t k_max_changed = 64;
+
+  [[nodiscard]] Plan update(AppCore& app, const ui::Painter& painter, const Xf& xf, const doc::Document& document,
+                            const engine::CanvasLayout& layout, OutlineCache& cache);
+  /// The next `update` plans everything (the picture was lost).
+  void forget() noexcept { known_ = false; }
+  [[nodiscard]] std::size_t units() const noexcept { return units_.size(); }
+
+  struct Unit {
+    base::Shared<doc::Item> item;
+    geom::Affine outer;
+    bool parent = false;
+    /// One bit a text frame it holds, in stacking order: its overset marker shows.
+    std::vector<bool> markers;
+    ui::Rect box;
+    [[nodiscard]] bool same(const Unit& o) const noexcept;
+  };
+  struct View {
+    ui::Rect clip;
+    float ppp = 0.0f;
+    std::array<double, 2> origin{};
+    ui::Vec2 screen_min, centre;
+    double zoom = 0.0;
+    std::uint8_t turns = 0;
+    /// Per layer: id, colour and visibility.
+    std::vector<std::tuple<std::uint64_t, std::array<std::uint8_t, 3>, bool>> layers;
+    bool operator==(const View&) const = default;
+  };
+
+  /// What the last `update` found drawn.
+  [[nodiscard]] const std::vector<Unit>& drawn() const noexcept { return units_; }
+  /// The reach of `item` under `outer` among what the last `update` found drawn, when it planned
+  /// areas; none otherwise.
+  [[nodiscard]] std::optional<ui::Rect> known_reach(const doc::Item& item, const geom::Affine& outer) const;
+
+ private:
+  std::vector<Unit> units_;
+  /// The units by item value, made when a plan has areas.
+  std::unordered_multimap<const doc::Item*, std::size_t> by_item_;
+  View view_;
+  bool known_ = false;
+};
+
 /// The selection; answers where the task bar anchors: the screen bounds of the text selection's
 /// frame, else the selected items' screen bounding box, else none. The text selection is painted
 /// only when `ctx` is given (its memory holds the highlight's image).

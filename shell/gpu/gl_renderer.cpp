@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "ui/offscreen.h"
+
 namespace vt::shell::gpu {
 
 void premultiplied_blending() {
@@ -18,6 +20,43 @@ namespace {
 
 // The reset after the quad turns blending back on.
 void unblended_drawing() { glDisable(GL_BLEND); }
+
+// The framebuffer object kept pictures are drawn through, each job's texture attached in turn.
+GLuint g_offscreen = 0;
+
+void render_offscreen(const ui::offscreen::Job& job) {
+  if (job.width == 0 || job.height == 0 || !(job.pixels_per_point > 0.0f)) return;
+  GLint before = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &before);
+  if (!g_offscreen) glGenFramebuffers(1, &g_offscreen);
+  glBindFramebuffer(GL_FRAMEBUFFER, g_offscreen);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GLuint(job.texture), 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+    const GLsizei h = GLsizei(job.height);
+    glViewport(0, 0, GLsizei(job.width), h);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    // The toolkit's scissor counts rows from the bottom; so do these.
+    for (const ui::offscreen::PixelRect& r : job.clears) {
+      glScissor(r.x0, h - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    ImDrawList* list = job.list.get();
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = &list;
+    data.CmdListsCount = 1;
+    data.TotalVtxCount = list->VtxBuffer.Size;
+    data.TotalIdxCount = list->IdxBuffer.Size;
+    data.DisplayPos = ImVec2(job.origin.x, job.origin.y);
+    data.DisplaySize = ImVec2(float(job.width) / job.pixels_per_point, float(job.height) / job.pixels_per_point);
+    data.FramebufferScale = ImVec2(job.pixels_per_point, job.pixels_per_point);
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+  }
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(before));
+}
 
 }  // namespace
 
@@ -32,6 +71,7 @@ std::expected<std::unique_ptr<GlRenderer>, std::string> GlRenderer::create(GlCon
   }
   ui::set_premultiplied_blend_hook(premultiplied_blending);
   ui::set_unblended_hook(unblended_drawing);
+  ui::offscreen::set_hook(render_offscreen);
   return std::unique_ptr<GlRenderer>(new GlRenderer(context));
 }
 
@@ -39,6 +79,9 @@ GlRenderer::~GlRenderer() {
   context_.make_current();
   ui::set_premultiplied_blend_hook(nullptr);
   ui::set_unblended_hook(nullptr);
+  ui::offscreen::set_hook(nullptr);
+  if (g_offscreen) glDeleteFramebuffers(1, &g_offscreen);
+  g_offscreen = 0;
   release(main_);
   for (auto& [window, target] : others_) release(target);
   ImGui_ImplOpenGL3_Shutdown();
@@ -81,6 +124,8 @@ void GlRenderer::resize(Target& t, std::uint32_t width, std::uint32_t height) {
 void GlRenderer::draw(const ImDrawData* data, ui::Premul clear, std::uint32_t width, std::uint32_t height,
                       SDL_Window* target, bool keep) {
   context_.make_current_on(target);
+  // Kept pictures first: the frame's draw data shows them.
+  ui::offscreen::run_pending();
   width = std::max<std::uint32_t>(width, 1);
   height = std::max<std::uint32_t>(height, 1);
   const bool through = target != nullptr || keep;

@@ -20,7 +20,7 @@
 #include "app-ui/app/canvas_seams.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/canvas/render.h"
-#include "app-ui/tests/display/app_gl_window.h"
+#include "app-ui/tests/display/canvas_gl_window.h"
 #include "engine/families.h"
 
 namespace vt::app_ui {
@@ -28,31 +28,8 @@ namespace {
 
 using Json = base::json::Value;
 
-struct Window : testing::AppGlWindow {
-  explicit Window(ui::Vec2 size) : AppGlWindow("canvas-cover", size) {
-    // The program's commands and engine seams, which the sample needs.
-    AppSeams seams = default_app_seams();
-    theme::connect(seams);
-    canvas::connect(seams);
-    f.app = std::make_unique<VellumtroveApp>(engine::command_registry(), engine::program_seams(), Services{},
-                                             std::move(seams));
-    f.app->state.language = "";
-  }
-  // The canvas's texture goes back to the window's store before the store goes.
-  ~Window() { f.app.reset(); }
-  /// Frames until the canvas's texture shows the view and no render is in flight (a render worker
-  /// slowed by other work takes longer, never fewer frames).
-  bool settle() {
-    using namespace std::chrono_literals;
-    const auto end = std::chrono::steady_clock::now() + 120s;
-    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
-      (void)program_frame();
-      const canvas::render::CanvasCache& c = f.app->canvas_cache;
-      if (i > 5 && c.shown && !c.pending) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
+struct Window : testing::CanvasGlWindow {
+  explicit Window(ui::Vec2 size) : CanvasGlWindow("canvas-cover", size) {}
 };
 
 TEST(CanvasCoverWindow, TheCanvasLooksTheSameWithEachCutOfWhatItDraws) {
