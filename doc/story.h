@@ -390,8 +390,11 @@ class Story : public StoryFields {
   [[nodiscard]] static std::expected<Story, std::string> from_parts(StoryId id, std::string text,
                                                                     std::vector<ParaFormat> paras,
                                                                     std::vector<CharRun> runs);
-  /// The text with every paragraph in `format` and every character in the default format.
-  [[nodiscard]] static Story with_text(StoryId id, std::string_view text, const ParaFormat& format);
+  /// The text with every paragraph in `format` and every character in `chars`, as inserting it
+  /// into an empty story leaves it (`rev` 1 when the text is not empty), built without the edit:
+  /// a table's cells are made by the hundred thousand.
+  [[nodiscard]] static Story with_text(StoryId id, std::string_view text, const ParaFormat& format,
+                                       const CharFormat& chars = no_format());
   [[nodiscard]] static Story with_text(StoryId id, MarkedText text, const ParaFormat& format);
 
   // [SECTION] Reading
