@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/boxed.h"
 #include "base/json_fwd.h"
 #include "base/shared.h"
 #include "doc/attr_enums.h"
@@ -367,7 +368,8 @@ struct StoryFields {
   RecordList<AnchoredObject> objects;
   RecordList<EditorialNote> editorial;
   std::optional<StoryLink> link;
-  std::optional<TextFileLink> file_link;
+  /// Boxed: a story placed from a linked file is rare, and every table cell has a story.
+  base::Boxed<TextFileLink> file_link;
   // Defaulted in story_text.cpp, where the record types are complete: compared here, the records'
   // comparisons would be looked up while they are only declared.
   friend bool operator==(const StoryFields&, const StoryFields&);
