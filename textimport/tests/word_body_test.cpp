@@ -235,7 +235,8 @@ TEST(WordBody, ATablesCellsAreMadeOnceTheFileIsReadAndCostWhatTheTableAloneCosts
   // 300 rows of 30 cells, each text its own. The file's tree and text (a few hundred bytes a cell
   // here) are let go of before the cells are made, so the import holds at its peak little more
   // than building the same table from its texts does; and a cell's story is made whole, not
-  // edited into an empty one (which cost some 1,000 bytes a cell more).
+  // edited into an empty one (which cost some 1,000 bytes a cell more), and holds no room for a
+  // text-file link (200 more).
   constexpr std::size_t k_rows = 300;
   constexpr std::size_t k_cols = 30;
   std::vector<std::vector<std::string>> texts(k_rows);
@@ -268,7 +269,7 @@ TEST(WordBody, ATablesCellsAreMadeOnceTheFileIsReadAndCostWhatTheTableAloneCosts
   }
   const std::size_t cells = k_rows * k_cols;
   EXPECT_GT(table_peak / cells, sizeof(doc::Cell)) << "the count sees every cell";
-  EXPECT_LT(table_peak / cells, 2'600U) << "about 2,300 bytes a cell";
+  EXPECT_LT(table_peak / cells, 2'200U) << "about 2,070 bytes a cell";
   EXPECT_LT(import_peak, table_peak + table_peak / 10) << "the tree is not held beside the cells";
 }
 
