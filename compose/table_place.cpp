@@ -327,65 +327,10 @@ bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span
                           before->cells.size() == memo.cells.size() && before->layouts.size() == memo.layouts.size() &&
                           before->inner.size() == memo.inner.size();
 
-  // Every owner cell composed once, before any row is placed; a cell laid out before at the same
-  // width keeps its layout.
-  std::vector<std::shared_ptr<const CellLayout>>& layouts = memo.layouts;
-  for (std::size_t r = 0; r < nrows; ++r) {
-    for (std::size_t c = 0; c < ncols; ++c) {
-      if (!grid.is_owner(r, c)) continue;
-      const std::size_t i = r * ncols + c;
-      const doc::Cell& cell = *t.cell(r, c);
-      const std::size_t span = span_of(cell.col_span, c, ncols);
-      const double inner = std::max(edges[c + span] - edges[c] - cell.insets[1] - cell.insets[3], 1.0);
-      memo.inner[i] = inner;
-      if (comparable && before->layouts[i] && before->inner[i] == inner && before->cells[i].same_object(memo.cells[i])) {
-        layouts[i] = before->layouts[i];
-        continue;
-      }
-      layouts[i] = std::make_shared<const CellLayout>(compose_cell(cell, inner, start, services));
-      ++memo.cells_composed;
-    }
-  }
-
-  // Row heights, then the shortfall of row-spanning cells.
-  std::vector<double> heights(nrows, 0.0);
-  for (std::size_t r = 0; r < nrows; ++r) {
-    const doc::Row& row = t.rows[r];
-    if (row.mode == doc::RowHeightMode::exactly) {
-      heights[r] = std::max(row.height, 0.0);
-      continue;
-    }
-    double need = 0;
-    for (std::size_t c = 0; c < ncols; ++c) {
-      if (!grid.is_owner(r, c)) continue;
-      const doc::Cell& cell = *t.cell(r, c);
-      if (cell.row_span > 1) continue;
-      const double content = layouts[r * ncols + c] ? layouts[r * ncols + c]->height : 0;
-      need = std::max(need, content + cell.insets[0] + cell.insets[2]);
-    }
-    heights[r] = std::max(row.height, need);
-  }
-  for (std::size_t r = 0; r < nrows; ++r) {
-    for (std::size_t c = 0; c < ncols; ++c) {
-      if (!grid.is_owner(r, c)) continue;
-      const doc::Cell& cell = *t.cell(r, c);
-      if (cell.row_span < 2) continue;
-      const std::size_t end = std::min<std::size_t>(nrows, r + cell.row_span);
-      const double needed =
-          (layouts[r * ncols + c] ? layouts[r * ncols + c]->height : 0) + cell.insets[0] + cell.insets[2];
-      double sum = 0;
-      for (std::size_t i = r; i < end; ++i) sum += heights[i];
-      if (sum >= needed) continue;
-      for (std::size_t i = end; i-- > r;) {
-        if (t.rows[i].mode != doc::RowHeightMode::exactly) {
-          heights[i] += needed - sum;
-          break;
-        }
-      }
-    }
-  }
-
-  // Row blocks, never split.
+  // Row blocks, never split. A block's rows depend on its own cells alone (a cell spanning rows
+  // makes them one block), so a block is laid out when placement first reaches it: a table that
+  // runs out of frames never composes the rows it did not reach.
+  std::vector<std::size_t> block_start(nrows, 0);
   std::vector<std::size_t> block_end(nrows, nrows);
   for (std::size_t s = 0; s < nrows;) {
     std::size_t end = s + 1;
@@ -396,17 +341,89 @@ bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span
         end = std::max(end, reach);
       }
     }
-    for (std::size_t j = s; j < end; ++j) block_end[j] = end;
+    for (std::size_t j = s; j < end; ++j) {
+      block_start[j] = s;
+      block_end[j] = end;
+    }
     s = end;
   }
+
+  std::vector<std::shared_ptr<const CellLayout>>& layouts = memo.layouts;
+  std::vector<double>& heights = memo.heights;
+  heights.assign(nrows, 0.0);
+  std::vector<bool> laid_out(nrows, false);
+  // Every owner cell of the block composed once, before its rows are measured; a cell laid out
+  // before at the same width keeps its layout. Then the rows' heights, then the shortfall of the
+  // block's row-spanning cells.
+  const auto lay_out_block = [&](std::size_t b0, std::size_t b1) {
+    for (std::size_t r = b0; r < b1; ++r) {
+      for (std::size_t c = 0; c < ncols; ++c) {
+        if (!grid.is_owner(r, c)) continue;
+        const std::size_t i = r * ncols + c;
+        const doc::Cell& cell = *t.cell(r, c);
+        const std::size_t span = span_of(cell.col_span, c, ncols);
+        const double inner = std::max(edges[c + span] - edges[c] - cell.insets[1] - cell.insets[3], 1.0);
+        memo.inner[i] = inner;
+        if (comparable && before->layouts[i] && before->inner[i] == inner &&
+            before->cells[i].same_object(memo.cells[i])) {
+          layouts[i] = before->layouts[i];
+          continue;
+        }
+        layouts[i] = std::make_shared<const CellLayout>(compose_cell(cell, inner, start, services));
+        ++memo.cells_composed;
+      }
+    }
+    for (std::size_t r = b0; r < b1; ++r) {
+      const doc::Row& row = t.rows[r];
+      if (row.mode == doc::RowHeightMode::exactly) {
+        heights[r] = std::max(row.height, 0.0);
+        continue;
+      }
+      double need = 0;
+      for (std::size_t c = 0; c < ncols; ++c) {
+        if (!grid.is_owner(r, c)) continue;
+        const doc::Cell& cell = *t.cell(r, c);
+        if (cell.row_span > 1) continue;
+        const double content = layouts[r * ncols + c] ? layouts[r * ncols + c]->height : 0;
+        need = std::max(need, content + cell.insets[0] + cell.insets[2]);
+      }
+      heights[r] = std::max(row.height, need);
+    }
+    for (std::size_t r = b0; r < b1; ++r) {
+      for (std::size_t c = 0; c < ncols; ++c) {
+        if (!grid.is_owner(r, c)) continue;
+        const doc::Cell& cell = *t.cell(r, c);
+        if (cell.row_span < 2) continue;
+        const std::size_t end = std::min<std::size_t>(nrows, r + cell.row_span);
+        const double needed =
+            (layouts[r * ncols + c] ? layouts[r * ncols + c]->height : 0) + cell.insets[0] + cell.insets[2];
+        double sum = 0;
+        for (std::size_t i = r; i < end; ++i) sum += heights[i];
+        if (sum >= needed) continue;
+        for (std::size_t i = end; i-- > r;) {
+          if (t.rows[i].mode != doc::RowHeightMode::exactly) {
+            heights[i] += needed - sum;
+            break;
+          }
+        }
+      }
+    }
+    for (std::size_t r = b0; r < b1; ++r) laid_out[r] = true;
+  };
+  // The rows [from, to) laid out, with the whole of every block they touch.
+  const auto lay_out = [&](std::size_t from, std::size_t to) {
+    for (std::size_t r = from; r < to; r = block_end[r])
+      if (!laid_out[r]) lay_out_block(block_start[r], block_end[r]);
+  };
 
   const auto [body0, body1] = t.body_rows();
   const std::size_t nheader = body0;
   const std::size_t nbody = body1 - body0;
+  lay_out(0, nheader);
+  lay_out(body1, nrows);
   double footer_h = 0;
   for (std::size_t r = body1; r < nrows; ++r) footer_h += heights[r];
   memo.owners = grid.owners;
-  memo.heights = heights;
   const TableMemo* earlier = comparable && before->in == memo.in && same_sizes(*before, memo) ? before : nullptr;
 
   EmitArgs args{at, grid, layouts, heights, edges, nheader, nbody, x};
@@ -491,6 +508,7 @@ bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span
 
   for (std::size_t r = body0; r < body1;) {
     const std::size_t end = std::max(r + 1, std::min(block_end[r], body1));
+    lay_out(r, end);
     double block_h = 0;
     for (std::size_t i = r; i < end; ++i) block_h += heights[i];
     const double below = y + block_h;

@@ -97,6 +97,19 @@ json::Status read_link(const json::Value& v, StoredStory& s) {
   return {};
 }
 
+void write_file_link(json::Out& o, const StoredStory& s) { write_json(o, *s.file_link); }
+
+json::Status read_file_link(const json::Value& v, StoredStory& s) {
+  if (v.is_null()) {
+    s.file_link.reset();
+    return {};
+  }
+  TextFileLink link;
+  if (auto st = read_json(v, link); !st) return st;
+  s.file_link = std::move(link);
+  return {};
+}
+
 // Tables under their keys as decimal strings, in key order; shared, so writing copies none.
 void write_tables(json::Out& o, const StoredStory& s) {
   o.begin_object();
@@ -145,7 +158,7 @@ const json::Record<StoredStory>& story_schema() {
         .field("objects", story_field(&StoryFields::objects), is_empty)
         .field("editorial", story_field(&StoryFields::editorial), is_empty)
         .custom("link", write_link, read_link, [](const StoredStory& st) { return !st.link; })
-        .field("fileLink", story_field(&StoryFields::file_link), stored::is_absent);
+        .custom("fileLink", write_file_link, read_file_link, [](const StoredStory& st) { return !st.file_link; });
     return r;
   }();
   return s;

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/boxed.h"
 #include "base/json_fwd.h"
 #include "base/shared.h"
 #include "doc/attr_enums.h"
@@ -367,7 +368,8 @@ struct StoryFields {
   RecordList<AnchoredObject> objects;
   RecordList<EditorialNote> editorial;
   std::optional<StoryLink> link;
-  std::optional<TextFileLink> file_link;
+  /// Boxed: a story placed from a linked file is rare, and every table cell has a story.
+  base::Boxed<TextFileLink> file_link;
   // Defaulted in story_text.cpp, where the record types are complete: compared here, the records'
   // comparisons would be looked up while they are only declared.
   friend bool operator==(const StoryFields&, const StoryFields&);
@@ -390,8 +392,11 @@ class Story : public StoryFields {
   [[nodiscard]] static std::expected<Story, std::string> from_parts(StoryId id, std::string text,
                                                                     std::vector<ParaFormat> paras,
                                                                     std::vector<CharRun> runs);
-  /// The text with every paragraph in `format` and every character in the default format.
-  [[nodiscard]] static Story with_text(StoryId id, std::string_view text, const ParaFormat& format);
+  /// The text with every paragraph in `format` and every character in `chars`, as inserting it
+  /// into an empty story leaves it (`rev` 1 when the text is not empty), built without the edit:
+  /// a table's cells are made by the hundred thousand.
+  [[nodiscard]] static Story with_text(StoryId id, std::string_view text, const ParaFormat& format,
+                                       const CharFormat& chars = no_format());
   [[nodiscard]] static Story with_text(StoryId id, MarkedText text, const ParaFormat& format);
 
   // [SECTION] Reading

@@ -317,8 +317,17 @@ void Story::end_paragraphs_at_breaks() {
   if (!after.empty()) reconcile_tables(*this);
 }
 
-Story Story::with_text(StoryId id, std::string_view text, const ParaFormat& format) {
-  return with_text(id, MarkedText{clean_outside_text(text)}, format);
+Story Story::with_text(StoryId id, std::string_view text, const ParaFormat& format, const CharFormat& chars) {
+  // Cleaned outside text holds no marks, so it brings no records and no table to reconcile.
+  std::string clean = clean_outside_text(text);
+  ParaFormat para = format;
+  para.table.reset();
+  const std::size_t n = clean.size();
+  std::vector<ParaFormat> paras(count_lf(clean) + 1, para);
+  auto made = from_parts(id, std::move(clean), std::move(paras), {CharRun{n, chars}});
+  VT_CHECK(made.has_value(), "cleaned text makes a sound story");
+  if (n > 0) made->rev = 1;
+  return *std::move(made);
 }
 
 Story Story::with_text(StoryId id, MarkedText text, const ParaFormat& format) {

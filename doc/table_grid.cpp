@@ -74,16 +74,11 @@ Table Table::from_strings(std::uint64_t id, const std::vector<std::vector<std::s
   std::size_t widest = 1;
   for (const auto& row : texts) widest = std::max(widest, row.size());
   Table t = make(id, texts.size(), widest, 0, 0, width);
-  ParaFormat cell_para = para;
-  cell_para.table.reset();
   const std::size_t nr = std::min(texts.size(), t.nrows());
   for (std::size_t r = 0; r < nr; ++r) {
     const std::size_t nc = std::min(texts[r].size(), t.ncols());
-    for (std::size_t c = 0; c < nc; ++c) {
-      Story s = *Story::from_parts(StoryId{0}, "", {cell_para}, {CharRun{0, chars}});
-      s.insert(0, texts[r][c]);
-      t.cells.mut(r * t.ncols() + c).text = std::move(s);
-    }
+    for (std::size_t c = 0; c < nc; ++c)
+      t.cells.mut(r * t.ncols() + c).text = Story::with_text(StoryId{0}, texts[r][c], para, chars);
   }
   return t;
 }

@@ -1,5 +1,7 @@
+#include "base/boxed.h"
 #include "base/shared.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,26 @@ TEST(SharedTest, DefaultHoldsADefaultValueAndComparesByValue) {
   EXPECT_FALSE(b.same_object(c));
   EXPECT_TRUE(b == c);
   EXPECT_FALSE(a == b);
+}
+
+TEST(BoxedTest, AnEmptyBoxIsOnePointerAndCopiesNeverShareTheValue) {
+  static_assert(sizeof(Boxed<std::array<char, 512>>) == sizeof(void*));
+  Boxed<std::string> a;
+  EXPECT_FALSE(a);
+  EXPECT_EQ(a, Boxed<std::string>(std::nullopt));
+  a = std::string("linked");
+  Boxed<std::string> b = a;
+  b->append(" copy");
+  EXPECT_EQ(*a, "linked") << "a copy's edit leaves the original";
+  EXPECT_NE(a, b);
+  b = a;
+  EXPECT_EQ(a, b) << "equal values, apart";
+  EXPECT_NE(&*a, &*b);
+  Boxed<std::string> moved = std::move(b);
+  EXPECT_EQ(*moved, "linked");
+  moved.reset();
+  EXPECT_FALSE(moved.has_value());
+  EXPECT_NE(moved, a);
 }
 
 }  // namespace

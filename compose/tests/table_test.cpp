@@ -399,6 +399,41 @@ TEST(TablePlace, SpanningRowsStayTogether) {
   EXPECT_DOUBLE_EQ(cell_at(*frags[1], 1, 1).rect.height(), 60);
 }
 
+TEST(TablePlace, ATableThatRunsOutOfFramesLaysOutOnlyTheRowBlocksItReached) {
+  // A header row, 100 body rows and a footer row, 10 high each, two cells a row; rows 9 to 11
+  // are one block through a cell spanning them. A column 100 tall holds the header, eight body
+  // rows and the footer: the block that does not fit is laid out to learn that, nothing after it.
+  doc::Table t = grid(102, {50, 50});
+  for (auto& r : t.rows) r.height = 10;
+  t.rows[0].kind = doc::RowKind::header;
+  t.rows[101].kind = doc::RowKind::footer;
+  t.cell_mut(9, 0)->row_span = 3;
+  struct Case {
+    std::vector<std::size_t> columns;
+    double height;
+    bool placed;
+    int calls;
+    std::size_t first_rows;  // with a cell in column 0: the spanned rows have none
+  };
+  const Case cases[] = {
+      // Header, footer, rows 1 to 8 and the four owners of the spanning block.
+      {{1}, 100, false, 2 + 2 + 16 + 4, 10},
+      // The second column takes the block and rows 12 to 16; row 17 is laid out and left.
+      {{2}, 100, false, 2 + 2 + 16 + 4 + 12, 10},
+      // Room for everything: every owner once, the two covered positions not.
+      {{1}, 2000, true, 2 * 102 - 2, 100},
+  };
+  for (const Case& k : cases) {
+    FakeComposer fake;
+    Thread th(k.columns, k.height);
+    EXPECT_EQ(th.place(t, fake), k.placed) << k.calls;
+    EXPECT_EQ(fake.calls, k.calls);
+    ASSERT_FALSE(th.frags().empty());
+    EXPECT_EQ(rows_of(*th.frags()[0]).size(), k.first_rows) << k.calls;
+    EXPECT_DOUBLE_EQ(cell_at(*th.frags()[0], 8, 1).rect.y0, 80);
+  }
+}
+
 TEST(TablePlace, NoBodyRowsAndFailures) {
   doc::Table t = grid(2, {50});
   t.rows[0] = {40, doc::RowHeightMode::exactly, doc::RowKind::header};

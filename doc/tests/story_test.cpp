@@ -116,6 +116,31 @@ TEST(StoryModel, CheckReportsMarksWithoutRecordsAndTablesWithoutAMap) {
   EXPECT_EQ(t.check(), "story 12: paragraph 0 points at missing table 4");
 }
 
+TEST(StoryModel, AStoryMadeWithTextEqualsTheTextInsertedIntoAnEmptyOne) {
+  ParaFormat para;
+  para.style = "Cell";
+  para.table = 4;
+  CharFormat bold = fmt_named("Strong");
+  bold.over.set_size(9.0);
+  // Line feeds, a mark character, ill-formed UTF-8, a carriage return, long text over pieces.
+  const std::string texts[] = {"", "a", "a\nb", "\n", "\n\n", std::string("x\xEE\x80\x89y"), "\xFF\xC3", "a\r\nb",
+                               std::string(20'000, 'w') + "\n" + std::string(9'000, 'v')};
+  for (const std::string& text : texts) {
+    for (const CharFormat* chars : {&no_format(), static_cast<const CharFormat*>(&bold)}) {
+      // The table key goes: the new story holds no table.
+      ParaFormat keyless = para;
+      keyless.table.reset();
+      Story inserted = *Story::from_parts(StoryId{3}, "", {keyless}, {CharRun{0, *chars}});
+      inserted.insert(0, text);
+      const Story made = Story::with_text(StoryId{3}, text, para, *chars);
+      EXPECT_EQ(made, inserted) << text.size();
+      EXPECT_EQ(made.rev, text.empty() ? 0U : 1U);
+      EXPECT_EQ(made.check(), std::nullopt);
+      EXPECT_EQ(made.para_format(made.para_count() - 1).table, std::nullopt);
+    }
+  }
+}
+
 TEST(StoryModel, ParagraphRangesAndLookups) {
   const Story s = story_of("a\nb", {CharRun{3, {}}});
   EXPECT_EQ(s.para_ranges(), (std::vector<ByteRange>{{0, 1}, {2, 3}}));

@@ -2,12 +2,13 @@
 // a one-page document, for one paragraph without line breaks (1 and 8 MB), the same text with a
 // line break every 60 bytes, a Word file whose body refers to one footnote over and over, and a
 // Word table of 20,000 rows of 30 cells. Counters: the bytes operator new held at the peak above
-// where the placing began (`peak_mb`) and that figure per byte of text or per reference, beside the
-// peak resident memory above the start (`rss_mb`). Beside them, the composer alone on one paragraph
-// past the importers' paragraph limit.
+// where the placing began (`peak_mb`) and that figure per byte of text, reference or cell placed,
+// beside the peak resident memory above the start (`rss_mb`). Beside them, the composer alone on
+// one paragraph past the importers' paragraph limit, and the Word reader alone on the table.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,11 +17,13 @@
 #include "base/tests/alloc_counts.h"
 #include "base/tests/peak_rss.h"
 #include "compose/entry.h"
+#include "doc/table_grid.h"
 #include "engine/cmd/text/place_text.h"
 #include "engine/families.h"
 #include "engine/session.h"
 #include "engine/tests/place_text/place_text_kit.h"
 #include "format/zip_writer.h"
+#include "textimport/import.h"
 
 namespace vt::engine::cmd::place_text {
 namespace {
@@ -138,9 +141,33 @@ BENCHMARK(BM_NoteReferences)->Arg(6250)->Arg(12500)->Arg(25000)->Arg(100000)->Un
 
 void BM_Table(benchmark::State& state) {
   const auto rows = static_cast<std::size_t>(state.range(0));
-  place(state, table(rows, 30), "table.docx", static_cast<double>(rows * 30));
+  // Per cell placed: the reader keeps the rows a table of 30 columns may have.
+  place(state, table(rows, 30), "table.docx", static_cast<double>(std::min(rows, doc::row_limit(30)) * 30));
 }
 BENCHMARK(BM_Table)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+/// The Word reader alone on the table: the bytes held at the peak of reading, and per cell of the
+/// table it answers (the table is cut to 250,000 cells, 8,333 rows of 30).
+void BM_TableImport(benchmark::State& state) {
+  const auto rows = static_cast<std::size_t>(state.range(0));
+  const auto bytes = table(rows, 30);
+  double peak = 0;
+  double cells = 1;
+  for (auto _ : state) {
+    const test_tools::AllocPeak held;
+    auto got = textimport::import("table.docx", bytes);
+    peak = static_cast<double>(held.peak());
+    if (!got || got->story.tables.empty()) {
+      state.SkipWithError("the table was not read");
+      break;
+    }
+    const auto& t = *got->story.tables.begin()->second;
+    cells = static_cast<double>(t.nrows() * t.ncols());
+  }
+  state.counters["peak_mb"] = peak / 1e6;
+  state.counters["bytes_per_cell"] = peak / cells;
+}
+BENCHMARK(BM_TableImport)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace vt::engine::cmd::place_text

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "base/tests/alloc_counts.h"
 #include "base/tests/tool_run.h"
 #include "base/utf8.h"
 #include "doc/mark_records.h"
@@ -264,6 +265,48 @@ TEST(WordBody, TablesKeepTheirCellTextsAndSayWhatTheyCut) {
   std::string exact = "<w:tr>";
   for (std::size_t i = 0; i < doc::k_max_table_columns; ++i) exact += cell("");
   EXPECT_TRUE(body("<w:tbl>" + exact + "</w:tr></w:tbl>").warnings.empty());
+}
+
+TEST(WordBody, ATablesCellsAreMadeOnceTheFileIsReadAndCostWhatTheTableAloneCosts) {
+  // 300 rows of 30 cells, each text its own. The file's tree and text (a few hundred bytes a cell
+  // here) are let go of before the cells are made, so the import holds at its peak little more
+  // than building the same table from its texts does; and a cell's story is made whole, not
+  // edited into an empty one (which cost some 1,000 bytes a cell more), and holds no room for a
+  // text-file link (200 more).
+  constexpr std::size_t k_rows = 300;
+  constexpr std::size_t k_cols = 30;
+  std::vector<std::vector<std::string>> texts(k_rows);
+  std::string rows;
+  for (std::size_t r = 0; r < k_rows; ++r) {
+    rows += "<w:tr>";
+    for (std::size_t c = 0; c < k_cols; ++c) {
+      texts[r].push_back("cell " + std::to_string(r * k_cols + c));
+      rows += cell(p(texts[r].back()));
+    }
+    rows += "</w:tr>";
+  }
+  const std::vector<std::uint8_t> file = package({{"word/document.xml", document("<w:tbl>" + rows + "</w:tbl>")}});
+  std::size_t import_peak = 0;
+  {
+    const test_tools::AllocPeak peak;
+    const auto got = import(file);
+    import_peak = peak.peak();
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->story.tables.size(), 1U);
+    const doc::Table& t = *got->story.tables.begin()->second;
+    ASSERT_EQ(t.nrows() * t.ncols(), k_rows * k_cols);
+    EXPECT_EQ(t.cell(k_rows - 1, k_cols - 1)->text.text(), texts.back().back());
+  }
+  std::size_t table_peak = 0;
+  {
+    const test_tools::AllocPeak peak;
+    const doc::Table t = doc::Table::from_strings(1, texts, doc::ParaFormat{}, doc::CharFormat{}, k_table_width);
+    table_peak = peak.peak();
+  }
+  const std::size_t cells = k_rows * k_cols;
+  EXPECT_GT(table_peak / cells, sizeof(doc::Cell)) << "the count sees every cell";
+  EXPECT_LT(table_peak / cells, 2'200U) << "about 2,070 bytes a cell";
+  EXPECT_LT(import_peak, table_peak + table_peak / 10) << "the tree is not held beside the cells";
 }
 
 TEST(WordBody, ListsFollowWordsNumbers) {

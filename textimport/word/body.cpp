@@ -145,12 +145,9 @@ void table(Ctx& ctx, El tbl, StoryBuilder& story, bool& separated) {
   });
   if (!rows.empty()) {
     ++ctx.table_count;
-    rows = cut_to_limits(ctx, std::move(rows));
-    doc::Table t =
-        doc::Table::from_strings(ctx.table_count, rows, doc::ParaFormat{}, doc::CharFormat{}, k_table_width);
     doc::ParaFormat mark;
     mark.style = ctx.default_style;
-    story.add_table(std::move(t), std::move(mark));
+    story.add_table(ctx.table_count, cut_to_limits(ctx, std::move(rows)), std::move(mark));
   }
   separated = story.ends_with_line_feed();
 }
@@ -250,7 +247,7 @@ void StoryBuilder::add_note(doc::Story text) {
   notes_.push_back(std::move(text));
 }
 
-void StoryBuilder::add_table(doc::Table table, doc::ParaFormat mark) {
+void StoryBuilder::add_table(std::uint64_t id, std::vector<std::vector<std::string>> rows, doc::ParaFormat mark) {
   if (!text_.empty() && text_.back() != '\n') end_paragraph();
   // The paragraph after the mark takes the format the mark's paragraph had before the table; the
   // mark's own is the table's, never a list item's it happened to follow.
@@ -258,8 +255,8 @@ void StoryBuilder::add_table(doc::Table table, doc::ParaFormat mark) {
   append_in_last_format(doc::mark_bytes(doc::MarkKind::table));
   end_paragraph();
   paras_.back() = std::move(before);
-  paras_[paras_.size() - 2].table = table.id;
-  tables_.push_back(std::move(table));
+  paras_[paras_.size() - 2].table = id;
+  tables_.push_back({id, std::move(rows)});
 }
 
 doc::Story StoryBuilder::finish() && {
@@ -268,9 +265,11 @@ doc::Story StoryBuilder::finish() && {
   doc::Story story = std::move(*made);
   std::uint64_t id = 0;
   for (doc::Story& note : notes_) story.notes.emplace_back(doc::Footnote{++id, std::move(note)});
-  for (doc::Table& t : tables_) {
-    const std::uint64_t key = t.id;
-    story.tables.insert_or_assign(key, base::Shared<doc::Table>(std::move(t)));
+  for (TableTexts& t : tables_) {
+    story.tables.insert_or_assign(
+        t.id, base::Shared<doc::Table>(doc::Table::from_strings(t.id, t.rows, doc::ParaFormat{}, doc::CharFormat{},
+                                                                k_table_width)));
+    t.rows = {};
   }
   return story;
 }

@@ -33,8 +33,10 @@ class StoryBuilder {
   void end_paragraph();
   /// A footnote reference in the format of the text before it, with its text.
   void add_note(doc::Story text);
-  /// A paragraph in the format `mark` holding the table's mark, starting and ending its paragraph.
-  void add_table(doc::Table table, doc::ParaFormat mark);
+  /// A paragraph in the format `mark` holding the mark of the table with that id and those cell
+  /// texts, starting and ending its paragraph. The table is made by `finish`, so that a reader can
+  /// let go of the file's tree before its tables' cells take their room.
+  void add_table(std::uint64_t id, std::vector<std::vector<std::string>> rows, doc::ParaFormat mark);
   [[nodiscard]] doc::Story finish() &&;
 
  private:
@@ -43,7 +45,11 @@ class StoryBuilder {
   std::vector<doc::CharRun> runs_;
   std::vector<doc::ParaFormat> paras_;
   std::vector<doc::Story> notes_;
-  std::vector<doc::Table> tables_;
+  struct TableTexts {
+    std::uint64_t id = 0;
+    std::vector<std::vector<std::string>> rows;
+  };
+  std::vector<TableTexts> tables_;
 };
 
 /// Footnote text imported in full while the total so far stays below this.

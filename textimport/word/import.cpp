@@ -87,6 +87,10 @@ ImportResult import(std::span<const std::uint8_t> bytes) {
   Imported imported;
   StoryBuilder built;
   blocks(ctx, *body, built, true);
+  // The parts' trees are read no more: they go before the tables' cells are made.
+  ctx.footnotes.clear();
+  document->reset();
+  footnotes->reset();
   imported.story = std::move(built).finish();
   imported.story.end_paragraphs_at_breaks();
   // 9.
