@@ -203,8 +203,8 @@ TEST(InsertPagesWindow, OpensFromItsMenuEntryAtEveryWindowSizeAndOkInsertsThePag
 }
 
 // A page count past the range, confirmed with Return: the dialog says so itself, by the field's
-// label, and leaves the status line behind its backdrop alone; the keyboard is back in the field,
-// so a Backspace and Return typed next make it 1,000 pages.
+// label, and leaves the status line behind its backdrop alone; the keyboard is back in the field
+// with its text selected, so "1000" and Return typed next make it 1,000 pages.
 TEST(DocumentSetupWindow, ARefusedPageCountIsSaidInTheDialogAndTheFieldKeepsTheKeyboard) {
   Program p;
   ASSERT_TRUE(started(p)) << p.process.err();
@@ -229,7 +229,7 @@ TEST(DocumentSetupWindow, ARefusedPageCountIsSaidInTheDialogAndTheFieldKeepsTheK
   EXPECT_LE(said.x1, int(double(r[0]) + double(r[2])));
   EXPECT_GE(said.y0, int(double(r[1])));
   EXPECT_LE(said.y1, int(double(r[1]) + double(r[3])));
-  xdo(p, fmt::format("xdotool key --window {0} BackSpace; xdotool key --window {0} Return", p.window));
+  xdo(p, fmt::format("xdotool type --window {0} 1000; xdotool key --window {0} Return", p.window));
   const Json closed = p.settled([](const Json& s) { return !dialog_open(s); });
   ASSERT_FALSE(dialog_open(closed)) << closed["dialog"];
   EXPECT_EQ(p.command("layout.documentSetup")["pages"], 1000);
