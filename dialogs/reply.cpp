@@ -5,6 +5,16 @@
 
 namespace vt::dialogs {
 
+std::string_view kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::open: return "open";
+    case Kind::open_many: return "openMany";
+    case Kind::folder: return "folder";
+    case Kind::save: return "save";
+  }
+  return "open";
+}
+
 std::vector<std::string> save_patterns(const Filter& filter) {
   std::vector<std::string> out;
   for (const std::string& e : filter.extensions) {

@@ -19,11 +19,20 @@ struct Filter {
   friend bool operator==(const Filter&, const Filter&) = default;
 };
 
-/// A file dialog; a suggested file name makes it a save dialog.
+/// What a file dialog asks for: one existing file, several, one folder, or a place to save.
+enum class Kind : std::uint8_t { open, open_many, folder, save };
+
+/// "open", "openMany", "folder" or "save".
+[[nodiscard]] std::string_view kind_name(Kind kind);
+
 struct FileDialog {
   std::vector<Filter> filters;
+  /// Shown over the dialog where given; the tool's own title otherwise.
+  std::optional<std::string> title;
   std::optional<std::string> directory;
+  /// The suggested name of a save dialog.
   std::optional<std::string> file_name;
+  Kind kind = Kind::open;
   FileDialog& filter(std::string name, std::vector<std::string> extensions) {
     filters.push_back({std::move(name), std::move(extensions)});
     return *this;
@@ -31,7 +40,9 @@ struct FileDialog {
   friend bool operator==(const FileDialog&, const FileDialog&) = default;
 };
 
-enum class Buttons : std::uint8_t { ok, ok_cancel, yes_no, yes_no_cancel };
+/// The buttons of a message box; the custom kinds show `Message::labels` (one: OK; two: OK and
+/// Cancel; three: yes, no and cancel).
+enum class Buttons : std::uint8_t { ok, ok_cancel, yes_no, yes_no_cancel, ok_custom, ok_cancel_custom, yes_no_cancel_custom };
 enum class Level : std::uint8_t { info, warning, error };
 
 struct Message {
@@ -39,6 +50,9 @@ struct Message {
   std::string description;
   Buttons buttons = Buttons::ok;
   Level level = Level::info;
+  /// The custom kinds' captions; for the others, captions shown in place of the English ones (an
+  /// interface in another language gives its own), the English one where a label is missing.
+  std::vector<std::string> labels = {};
   friend bool operator==(const Message&, const Message&) = default;
 };
 
@@ -53,9 +67,11 @@ struct Paths {
   std::vector<std::string> paths;
   friend bool operator==(const Paths&, const Paths&) = default;
 };
-enum class Button : std::uint8_t { ok, cancel, yes, no };
+enum class Button : std::uint8_t { ok, cancel, yes, no, custom };
 struct Pressed {
   Button button = Button::ok;
+  /// The caption of a custom button; empty for the others.
+  std::string label = {};
   friend bool operator==(const Pressed&, const Pressed&) = default;
 };
 struct Failed {
@@ -79,10 +95,12 @@ class DialogHost {
   virtual std::vector<std::pair<std::uint64_t, Answer>> poll() = 0;
   /// Brings the dialog on screen to the front.
   virtual void raise() = 0;
+  /// Whether its save dialog itself asks before a chosen file that exists is replaced; where it
+  /// does not, the program asks.
+  [[nodiscard]] virtual bool asks_before_replacing() const { return false; }
 };
 
-/// A file dialog with a suggested name saves.
-[[nodiscard]] inline bool saves(const FileDialog& d) { return d.file_name.has_value(); }
+[[nodiscard]] inline bool saves(const FileDialog& d) { return d.kind == Kind::save; }
 
 /// The patterns of a save dialog's filter: each extension without its leading dots, in lower
 /// case, empty ones and repeats dropped, in order.

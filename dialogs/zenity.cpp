@@ -43,18 +43,38 @@ std::optional<std::string> start_path(const FileDialog& d) {
   return d.file_name;
 }
 
-/// Globs of a filter: a save dialog's patterns, or an open dialog's extensions as given (dots
-/// removed, empty ones skipped); the platform's any-file type stands for every file.
-std::vector<std::string> globs(const FileDialog& d, const Filter& f) {
-  std::vector<std::string> out;
-  if (saves(d)) {
-    for (const std::string& p : save_patterns(f)) out.push_back(p == "public.data" ? "*" : "*." + p);
-    return out;
+/// A glob of one extension that matches it in any case: zenity's and KDE's filters compare
+/// letters exactly, and a camera names its photos "IMG_0001.JPG".
+std::string any_case_glob(std::string_view extension) {
+  std::string out = "*.";
+  for (const char c : extension) {
+    const char lower = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    if (lower >= 'a' && lower <= 'z') {
+      out += '[';
+      out += lower;
+      out += char(lower - 'a' + 'A');
+      out += ']';
+    } else {
+      out += c;
+    }
   }
-  for (const std::string& e : f.extensions) {
-    const std::string bare = e.substr(std::min(e.find_first_not_of('.'), e.size()));
-    if (bare.empty()) continue;
-    out.push_back(bare == "public.data" ? "*" : "*." + bare);
+  return out;
+}
+
+/// Globs of a filter: a save dialog's patterns, or an open dialog's extensions as given (dots
+/// removed, empty ones skipped), each once; the platform's any-file type stands for every file.
+std::vector<std::string> globs(const FileDialog& d, const Filter& f) {
+  std::vector<std::string> bare;
+  if (saves(d)) {
+    bare = save_patterns(f);
+  } else {
+    for (const std::string& e : f.extensions)
+      if (std::string b = e.substr(std::min(e.find_first_not_of('.'), e.size())); !b.empty()) bare.push_back(std::move(b));
+  }
+  std::vector<std::string> out;
+  for (const std::string& b : bare) {
+    std::string glob = b == "public.data" ? "*" : any_case_glob(b);
+    if (std::ranges::find(out, glob) == out.end()) out.push_back(std::move(glob));
   }
   return out;
 }
@@ -71,23 +91,32 @@ std::string joined(const std::vector<std::string>& parts, std::string_view betwe
 }  // namespace
 
 std::vector<std::string> button_captions(const Message& m) {
+  std::vector<std::string> out;
   switch (m.buttons) {
-    case Buttons::ok: return {"OK"};
-    case Buttons::ok_cancel: return {"OK", "Cancel"};
-    case Buttons::yes_no: return {"Yes", "No"};
-    case Buttons::yes_no_cancel: return {"Yes", "No", "Cancel"};
+    case Buttons::ok:
+    case Buttons::ok_custom: out = {"OK"}; break;
+    case Buttons::ok_cancel:
+    case Buttons::ok_cancel_custom: out = {"OK", "Cancel"}; break;
+    case Buttons::yes_no: out = {"Yes", "No"}; break;
+    case Buttons::yes_no_cancel:
+    case Buttons::yes_no_cancel_custom: out = {"Yes", "No", "Cancel"}; break;
   }
-  return {"OK"};
+  for (std::size_t i = 0; i < out.size() && i < m.labels.size(); ++i)
+    if (!m.labels[i].empty()) out[i] = m.labels[i];
+  return out;
 }
 
 answer::Pressed button_at(const Message& m, std::size_t index) {
-  const std::size_t last = button_captions(m).size() - 1;
-  index = std::min(index, last);
+  const std::vector<std::string> captions = button_captions(m);
+  index = std::min(index, captions.size() - 1);
   using B = answer::Button;
   switch (m.buttons) {
     case Buttons::ok_cancel: return {index == 0 ? B::ok : B::cancel};
     case Buttons::yes_no: return {index == 0 ? B::yes : B::no};
     case Buttons::yes_no_cancel: return {index == 0 ? B::yes : index == 1 ? B::no : B::cancel};
+    case Buttons::ok_custom:
+    case Buttons::ok_cancel_custom:
+    case Buttons::yes_no_cancel_custom: return {B::custom, captions[index]};
     case Buttons::ok: break;
   }
   return {B::ok};
@@ -97,13 +126,15 @@ namespace {
 
 std::vector<std::string> zenity_file(const FileDialog& d) {
   std::vector<std::string> a{"--file-selection"};
-  if (saves(d)) {
-    a.emplace_back("--save");
-    a.emplace_back("--confirm-overwrite");
-  }
+  if (saves(d)) a.emplace_back("--save");
+  if (d.kind == Kind::open_many) a.emplace_back("--multiple");
+  if (d.kind == Kind::folder) a.emplace_back("--directory");
+  if (d.title) a.push_back("--title=" + *d.title);
   a.emplace_back("--separator=\n");
   if (std::optional<std::string> start = start_path(d)) a.push_back("--filename=" + *start);
-  for (const Filter& f : d.filters)
+  // A folder is chosen by its name: file patterns would hide the folders.
+  if (d.kind != Kind::folder)
+    for (const Filter& f : d.filters)
       if (std::vector<std::string> g = globs(d, f); !g.empty()) a.push_back("--file-filter=" + f.name + " | " + joined(g, " "));
   return a;
 }
@@ -134,12 +165,21 @@ std::vector<std::string> zenity_message(const Message& m) {
 
 std::vector<std::string> kdialog_file(const FileDialog& d) {
   std::vector<std::string> a;
-  a.emplace_back(saves(d) ? "--getsavefilename" : "--getopenfilename");
+  a.emplace_back(saves(d) ? "--getsavefilename" : d.kind == Kind::folder ? "--getexistingdirectory" : "--getopenfilename");
   a.push_back(start_path(d).value_or("."));
   std::vector<std::string> filters;
-  for (const Filter& f : d.filters)
-    if (std::vector<std::string> g = globs(d, f); !g.empty()) filters.push_back(f.name + " (" + joined(g, " ") + ")");
+  if (d.kind != Kind::folder)
+    for (const Filter& f : d.filters)
+      if (std::vector<std::string> g = globs(d, f); !g.empty()) filters.push_back(f.name + " (" + joined(g, " ") + ")");
   if (!filters.empty()) a.push_back(joined(filters, "\n"));
+  if (d.kind == Kind::open_many) {
+    a.emplace_back("--multiple");
+    a.emplace_back("--separate-output");
+  }
+  if (d.title) {
+    a.emplace_back("--title");
+    a.push_back(*d.title);
+  }
   return a;
 }
 
@@ -259,8 +299,8 @@ Answer answer_of(Tool tool, const Request& request, const update::process::Outco
     if (status == 0) {
       std::vector<std::string> paths = lines(outcome.out);
       if (paths.empty()) return answer::Cancelled{};
-      // One file was asked for: only its line counts.
-      paths.resize(1);
+      // Unless several were asked for, only the first line counts.
+      if (std::get<FileDialog>(request).kind != Kind::open_many) paths.resize(1);
       return answer::Paths{std::move(paths)};
     }
     if (status == 1 || (tool == Tool::zenity && status == k_zenity_timeout)) return answer::Cancelled{};
@@ -310,10 +350,10 @@ void ToolHost::present(std::uint64_t ticket, const Request& request) {
   }
   try {
     base::log(base::LogLevel::info, k_log,
-              fmt::format("{} asked for a {}", tool_name(options_.tool.tool),
+              fmt::format("{} shows {}", tool_name(options_.tool.tool),
                           std::holds_alternative<FileDialog>(request)
-                              ? (saves(std::get<FileDialog>(request)) ? "place to save" : "file to open")
-                              : "message box"));
+                              ? fmt::format("the {} dialog", kind_name(std::get<FileDialog>(request).kind))
+                              : "a message box"));
     update::process::Command command = update::process::command(options_.tool.program);
     command.args = arguments(options_.tool.tool, request, options_.window);
     if (auto locale = tool_locale([](const char* name) { return std::getenv(name); }))

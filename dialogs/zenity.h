@@ -79,6 +79,9 @@ class ToolHost final : public DialogHost {
   std::vector<std::pair<std::uint64_t, Answer>> poll() override;
   /// The tool's dialog is the main window's transient: the window manager keeps it in front.
   void raise() override {}
+  /// KDE's save dialog asks about a file that exists by itself; zenity is not asked to, so that
+  /// the program's own question is the one and only.
+  [[nodiscard]] bool asks_before_replacing() const override { return options_.tool.tool == Tool::kdialog; }
 
  private:
   Options options_;

@@ -150,7 +150,8 @@ class App final : public host_null::WindowApp {
   /// The desktop window's dialogs: the desktop's tool, or, without one, drawn in the window.
   void use_dialog_host(std::unique_ptr<vt::dialogs::DialogHost> host) {
     if (!host) {
-      auto drawn = std::make_unique<app_ui::dialogs::FileFallback>();
+      auto drawn = std::make_unique<app_ui::dialogs::FileFallback>(
+          [app = app_.get()](std::string_view english) { return app->tr(english); });
       fallback_ = drawn.get();
       host = std::move(drawn);
     }

@@ -53,6 +53,7 @@ std::expected<Json, std::string> VellumtroveApp::ask_save(std::string_view sugge
   auto [folder, name] = file_dialogs::save_dialog_start(path);
   std::optional<std::string> extension = file_dialogs::suggested_extension(name);
   native::FileDialog d;
+  d.kind = native::Kind::save;
   d.file_name = std::move(name);
   d.directory = folder ? std::move(folder) : start_folder();
   if (extension) d.filter(ascii_upper(*extension), {*extension});
@@ -102,19 +103,21 @@ void VellumtroveApp::take_dialog_answers() {
     }
     if (const auto* chosen = std::get_if<native::answer::Paths>(&answer)) {
       if (chosen->paths.empty()) continue;
-      const std::string first = base::utf8::sanitize(chosen->paths.front());
+      // The bytes are the path; only what is shown of it is made valid text.
+      const std::string& first = chosen->paths.front();
       if (auto* open = std::get_if<step::Open>(&tag.step)) {
         continue_in(Held{tag.key.document, first, tag.dialog, std::move(open->then)});
       } else if (auto* save = std::get_if<step::Save>(&tag.step)) {
         std::string picked = file_dialogs::picked_save_path(first, save->extension);
         std::error_code ec;
-        if (picked != first && std::filesystem::exists(Path(picked), ec)) {
-          // The name was completed here, so the dialog never asked about the file it now names.
+        // A host that asks by itself asked about the name typed, not about one completed here.
+        const bool asked_by_host = picked == first && dialogs.host_asks_before_replacing();
+        if (!asked_by_host && std::filesystem::exists(Path(picked), ec)) {
           std::string text = tr("“{file}” already exists. Do you want to replace it?");
           if (const auto at = text.find("{file}"); at != std::string::npos)
             text.replace(at, 6, text_of(Path(picked).filename()));
           native::Message question{tr("Replace File?"), std::move(text), native::Buttons::yes_no,
-                                   native::Level::warning};
+                                   native::Level::warning, {tr("Yes"), tr("No")}};
           AskKey key{tag.key.document, question, tag.key.site};
           asked.push_back(key);
           dialogs.ask_message(std::move(question),

@@ -123,7 +123,13 @@ std::expected<Json, std::string> VellumtroveApp::pick_file(std::string_view kind
 }
 
 std::expected<Json, std::string> VellumtroveApp::open_picked(std::string_view kind, const std::string& path) {
-  if (kind != "place") return open_file("file.open", Json{{"path", path}});
+  if (kind != "place") {
+    // The bytes of a name that is not UTF-8 name the file; the text only shows it.
+    if (!base::utf8::is_valid(path))
+      return open_file("file.open", Json{{"path", base::utf8::sanitize(path)},
+                                         {"pathBytes", base::base64::encode(std::string_view(path))}});
+    return open_file("file.open", Json{{"path", path}});
+  }
   if (!base::ascii_iends_with(path, ".pdf")) return place_file(Json{{"path", path}});
   std::uint32_t pages = 1;
   if (services.read_file)

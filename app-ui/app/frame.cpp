@@ -276,6 +276,9 @@ void VellumtroveApp::layout(ui::Area& root) {
   seams.quick_apply(*this, root);
   seams.ime_observe(*this, root);
   if (own_resize_borders) seams.resize_borders(*this, root);
+  // A window command queued after the app bar sent this frame's (a close once an update is in)
+  // goes with the next frame, which nothing else may ask for while the pointer rests.
+  if (!window_commands.empty()) ctx.request_repaint();
 }
 
 void VellumtroveApp::debug_layout(std::string_view where, const ui::Area& area) const {

@@ -91,6 +91,14 @@ Outcome kept_open(AppCore& app, Dialog dialog, std::string error) {
   return std::unexpected(std::move(error));
 }
 
+Outcome refused_field(AppCore& app, Dialog dialog, std::string_view key, std::string text) {
+  dialog.fields[std::string(k_refused)] = text;
+  dialog.fields[std::string(k_refused_field)] = std::string(key);
+  dialog.fields[std::string(k_refocus)] = true;
+  put_back(app, std::move(dialog));
+  return std::unexpected(std::move(text));
+}
+
 Outcome kept_open_with_message(AppCore& app, Dialog dialog, std::string error, Json extra) {
   dialog.fields["status"] = error;
   if (extra.is_object())

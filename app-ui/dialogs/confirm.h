@@ -43,6 +43,9 @@ using ConfirmTable = std::unordered_map<std::string, ConfirmHandler, IdHash, std
 [[nodiscard]] Outcome closed(Outcome result);
 /// The dialog is open again as confirmed and `error` is shown in the status line.
 [[nodiscard]] Outcome kept_open(AppCore& app, Dialog dialog, std::string error);
+/// The dialog is open again with `text` said in it, the field `key` holding the keyboard; the
+/// status line behind the dialog is left alone. Editing the field takes the text away.
+[[nodiscard]] Outcome refused_field(AppCore& app, Dialog dialog, std::string_view key, std::string text);
 /// The dialog is open again with `error` as its "status" and `extra`'s members set over its fields.
 [[nodiscard]] Outcome kept_open_with_message(AppCore& app, Dialog dialog, std::string error,
                                              base::json::Value extra = base::json::Value::object());

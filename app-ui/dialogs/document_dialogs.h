@@ -38,10 +38,23 @@ bool document_setup(AppCore& app, ui::Context& ctx, Dialog& d, float width);
 void document_setup_body(AppCore& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
 /// Where the "Adjust Layout" button was shown.
 [[nodiscard]] ui::WidgetId document_setup_adjust_id() noexcept;
-/// The argument object of "layout.documentSetup", or the first check's message.
-[[nodiscard]] std::expected<base::json::Value, std::string> document_setup_params(const Dialog& d);
-/// OK and "Adjust Layout": runs the command; a failure puts the dialog back without the one-shot
-/// "adjustLayout" and shows the message in the status line.
+/// The first field of a dialog whose value a check refused, and the rule it breaks (an English
+/// text of the catalogue, "{max}" standing for `max`).
+struct FieldRefusal {
+  std::string key;
+  std::string_view rule;
+  std::optional<std::uint64_t> max;
+  /// "key: rule", as scripts read it.
+  [[nodiscard]] std::string english() const;
+  friend bool operator==(const FieldRefusal&, const FieldRefusal&) = default;
+};
+/// The argument object of "layout.documentSetup", or the first check's refusal.
+[[nodiscard]] std::expected<base::json::Value, FieldRefusal> document_setup_params(const Dialog& d);
+/// The field's label in the Document Setup dialog, translated ("Number of Pages:").
+[[nodiscard]] std::string document_setup_label(const AppCore& app, const Dialog& d, std::string_view key);
+/// OK and "Adjust Layout": runs the command; a refused field keeps the dialog open with the
+/// message in it, by the field's label, and the keyboard in the field; a failure of the command
+/// puts the dialog back without the one-shot "adjustLayout" and shows it in the status line.
 [[nodiscard]] Outcome confirm_document_setup(AppCore& app, Dialog d);
 
 // [SECTION] Insert and delete pages

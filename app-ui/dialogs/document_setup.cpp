@@ -24,6 +24,7 @@
 #include "base/translatable.h"
 #include "doc/new_document.h"
 #include "engine/cmd/layout/pages.h"
+#include "engine/cmd/layout/sections.h"
 #include "engine/session.h"
 #include "ui/interact.h"
 #include "ui/painter.h"
@@ -399,9 +400,15 @@ bool document_setup(AppCore& app, ui::Context& ctx, Dialog& d, float width) {
 
 // [SECTION] The confirm
 
-std::expected<Json, std::string> document_setup_params(const Dialog& d) {
+std::string FieldRefusal::english() const {
+  std::string text(rule);
+  if (const std::size_t at = text.find("{max}"); at != std::string::npos && max) text.replace(at, 5, std::to_string(*max));
+  return fmt::format("{}: {}", key, text);
+}
+
+std::expected<Json, FieldRefusal> document_setup_params(const Dialog& d) {
   const auto not_measure = [](std::string_view key) {
-    return std::unexpected(fmt::format("{}: not a measure", key));
+    return std::unexpected(FieldRefusal{std::string(key), TR_NOOP("not a measure"), std::nullopt});
   };
   std::array<double, 4> margin{};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -424,10 +431,12 @@ std::expected<Json, std::string> document_setup_params(const Dialog& d) {
   out["intent"] = d.s("intent");
   for (const char* key : {"pages", "startPage"}) {
     const std::optional<std::uint32_t> n = field_count<std::uint32_t>(d, key, 1.0);
-    if (!n) return std::unexpected(fmt::format("{}: a whole number from 1", key));
-    // The command clamps a larger count without a word; the dialog says so and stays open.
-    if (std::string_view(key) == "pages" && *n > engine::cmd::layout::pages::k_max_pages)
-      return std::unexpected(fmt::format("pages: a whole number from 1 to {}", engine::cmd::layout::pages::k_max_pages));
+    if (!n) return std::unexpected(FieldRefusal{key, TR_NOOP("a whole number from 1"), std::nullopt});
+    // The command clamps a larger count without a word, and refuses a start past its range in
+    // words of its own: the dialog says both by the field's label and stays open.
+    const std::uint64_t most = std::string_view(key) == "pages" ? engine::cmd::layout::pages::k_max_pages
+                                                                : engine::cmd::layout::sections::k_max_start;
+    if (*n > most) return std::unexpected(FieldRefusal{key, TR_NOOP("a whole number from 1 to {max}"), most});
     out[key] = *n;
   }
   out["facingPages"] = d.b("facingPages");
@@ -453,11 +462,37 @@ std::expected<Json, std::string> document_setup_params(const Dialog& d) {
   return out;
 }
 
+std::string document_setup_label(const AppCore& app, const Dialog& d, std::string_view key) {
+  if (key == "pages") return app.tr("Number of Pages:");
+  if (key == "startPage") return app.tr("Start Page #:");
+  if (key == "width") return app.tr("Width:");
+  if (key == "height") return app.tr("Height:");
+  const bool facing = d.b("facingPages");
+  const std::array<std::string_view, 4> margins{TR_NOOP("Top:"), TR_NOOP("Bottom:"),
+                                                facing ? TR_NOOP("Inside:") : TR_NOOP("Left:"),
+                                                facing ? TR_NOOP("Outside:") : TR_NOOP("Right:")};
+  for (std::size_t i = 0; i < k_margin_keys.size(); ++i)
+    if (key == k_margin_keys[i]) return fmt::format("{} {}", app.tr("Margins"), app.tr(margins[i]));
+  const std::array<std::string_view, 4> sides{TR_NOOP("Top"), TR_NOOP("Bottom"), TR_NOOP("Inside"), TR_NOOP("Outside")};
+  for (const std::string_view group : {std::string_view("bleed"), std::string_view("slug")}) {
+    const std::array<std::string, 4> keys = setup_sides(group);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (key == keys[i]) return fmt::format("{} {}", group == "bleed" ? app.tr("Bleed:") : app.tr("Slug:"), app.tr(sides[i]));
+  }
+  return std::string(key);
+}
+
 Outcome confirm_document_setup(AppCore& app, Dialog d) {
-  std::expected<Json, std::string> params = document_setup_params(d);
+  std::expected<Json, FieldRefusal> params = document_setup_params(d);
   // "Adjust Layout" asks for one confirm: after a failure a plain OK must not move objects.
   d.fields.erase("adjustLayout");
-  if (!params) return kept_open(app, std::move(d), std::move(params.error()));
+  if (!params) {
+    std::string rule = app.tr(params.error().rule);
+    if (const std::size_t at = rule.find("{max}"); at != std::string::npos && params.error().max)
+      rule.replace(at, 5, std::to_string(*params.error().max));
+    std::string text = fmt::format("{} {}", document_setup_label(app, d, params.error().key), rule);
+    return refused_field(app, std::move(d), params.error().key, std::move(text));
+  }
   Outcome r = app.run("layout.documentSetup", std::move(*params));
   if (!r) return kept_open(app, std::move(d), std::move(r.error()));
   return closed(std::move(r));

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "base/ascii.h"
 #include "base/utf8.h"
 #include "dialogs/zenity.h"
@@ -69,11 +71,23 @@ std::vector<FallbackEntry> fallback_listing(const std::string& folder, const vd:
   return out;
 }
 
-std::optional<vd::Answer> fallback_confirm(const vd::FileDialog& dialog, const std::string& typed) {
-  if (typed.empty()) return std::nullopt;
+std::optional<vd::Answer> fallback_confirm(const vd::FileDialog& dialog, const std::string& typed,
+                                           const std::vector<std::string>& picked) {
   std::error_code ec;
-  const bool folder = fs::is_directory(typed, ec);
-  if (folder) return std::nullopt;
+  if (dialog.kind == vd::Kind::folder) {
+    if (typed.empty() || !fs::is_directory(typed, ec)) return std::nullopt;
+    std::string folder = typed;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return vd::answer::Paths{{std::move(folder)}};
+  }
+  const bool folder = !typed.empty() && fs::is_directory(typed, ec);
+  if (dialog.kind == vd::Kind::open_many && !picked.empty()) {
+    std::vector<std::string> paths = picked;
+    if (!typed.empty() && !folder && fs::exists(typed, ec) && std::ranges::find(paths, typed) == paths.end())
+      paths.push_back(typed);
+    return vd::answer::Paths{std::move(paths)};
+  }
+  if (typed.empty() || folder) return std::nullopt;
   // An open dialog answers only a file that is there.
   if (!vd::saves(dialog) && !fs::exists(typed, ec)) return std::nullopt;
   return vd::answer::Paths{{typed}};
@@ -81,7 +95,7 @@ std::optional<vd::Answer> fallback_confirm(const vd::FileDialog& dialog, const s
 
 void FileFallback::present(std::uint64_t ticket, const vd::Request& request) {
   if (shown_) done_.emplace_back(shown_->ticket, vd::answer::Cancelled{});
-  shown_ = Shown{.ticket = ticket, .request = request, .path = {}, .folder = {}, .filter = 0, .listing = {}};
+  shown_ = Shown{.ticket = ticket, .request = request, .path = {}, .folder = {}, .filter = 0, .listing = {}, .picked = {}};
   focus_ = true;
   if (const auto* f = std::get_if<vd::FileDialog>(&request)) {
     open_folder(start_folder(*f));
@@ -104,6 +118,8 @@ void FileFallback::open_folder(std::string folder) {
   shown_->folder = std::move(folder);
   const vd::Filter* filter = shown_->filter < f->filters.size() ? &f->filters[shown_->filter] : nullptr;
   shown_->listing = fallback_listing(shown_->folder, filter);
+  if (f->kind == vd::Kind::folder) std::erase_if(shown_->listing, [](const FallbackEntry& e) { return !e.folder; });
+  shown_->picked.clear();
   std::string shown = shown_->folder;
   if (shown.empty() || shown.back() != '/') shown += '/';
   shown_->path = std::move(shown);
@@ -115,8 +131,11 @@ void FileFallback::draw(ui::Context& ctx) {
   ImGui::SetNextWindowPos({view.inner_size.x * 0.5f, view.inner_size.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
   ImGui::SetNextWindowFocus();
   const bool file = std::holds_alternative<vd::FileDialog>(shown_->request);
-  const std::string title = file ? (vd::saves(std::get<vd::FileDialog>(shown_->request)) ? "Save As" : "Open")
-                                 : std::get<vd::Message>(shown_->request).title;
+  std::string title;
+  if (const auto* f = std::get_if<vd::FileDialog>(&shown_->request))
+    title = f->title ? *f->title : vd::saves(*f) ? tr("Save As") : tr("Open");
+  else
+    title = std::get<vd::Message>(shown_->request).title;
   const std::string name = base::utf8::sanitize(title) + "###" + std::string(k_fallback_window);
   if (file) ImGui::SetNextWindowSize({560.0f, 420.0f}, ImGuiCond_Always);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
@@ -143,7 +162,7 @@ void FileFallback::draw_file(ui::Context& ctx, const vd::FileDialog& dialog) {
       ImGui::InputText("##path", buffer.data(), buffer.size(), ImGuiInputTextFlags_EnterReturnsTrue);
   shown_->path = buffer.data();
   const auto confirm = [&] {
-    if (std::optional<vd::Answer> a = fallback_confirm(dialog, shown_->path)) {
+    if (std::optional<vd::Answer> a = fallback_confirm(dialog, shown_->path, shown_->picked)) {
       answer(std::move(*a));
       return;
     }
@@ -171,13 +190,24 @@ void FileFallback::draw_file(ui::Context& ctx, const vd::FileDialog& dialog) {
   std::optional<std::string> into;
   if (ImGui::BeginChild("##listing", {0.0f, -footer}, true)) {
     if (ImGui::Selectable("../")) into = fs::path(shown_->folder).parent_path().string();
-    for (const FallbackEntry& e : shown_->listing) {
-      const std::string label = base::utf8::sanitize(e.name) + (e.folder ? "/" : "");
-      if (ImGui::Selectable(label.c_str(), false, ImGuiSelectableFlags_AllowDoubleClick)) {
-        if (e.folder)
-          into = joined(shown_->folder, e.name);
-        else
-          shown_->path = joined(shown_->folder, e.name);
+    for (std::size_t i = 0; i < shown_->listing.size(); ++i) {
+      const FallbackEntry& e = shown_->listing[i];
+      // A name that is not UTF-8 is shown with replacement characters; its bytes stay the path.
+      const std::string label = fmt::format("{}{}##{}", base::utf8::sanitize(e.name), e.folder ? "/" : "", i);
+      const std::string path = joined(shown_->folder, e.name);
+      const auto at = std::ranges::find(shown_->picked, path);
+      if (ImGui::Selectable(label.c_str(), at != shown_->picked.end(), ImGuiSelectableFlags_AllowDoubleClick)) {
+        if (e.folder) {
+          into = path;
+        } else {
+          shown_->path = path;
+          if (dialog.kind == vd::Kind::open_many) {
+            if (at == shown_->picked.end())
+              shown_->picked.push_back(path);
+            else if (!ImGui::IsMouseDoubleClicked(0))
+              shown_->picked.erase(at);
+          }
+        }
         if (!e.folder && ImGui::IsMouseDoubleClicked(0)) {
           ImGui::EndChild();
           confirm();
@@ -188,12 +218,12 @@ void FileFallback::draw_file(ui::Context& ctx, const vd::FileDialog& dialog) {
   }
   ImGui::EndChild();
   if (into) open_folder(*into);
-  if (button(vd::saves(dialog) ? "Save" : "Open")) {
+  if (button(vd::saves(dialog) ? tr("Save") : tr("Open"))) {
     confirm();
     return;
   }
   ImGui::SameLine();
-  if (button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) answer(vd::answer::Cancelled{});
+  if (button(tr("Cancel")) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) answer(vd::answer::Cancelled{});
 }
 
 void FileFallback::draw_message(const vd::Message& message) {
@@ -208,6 +238,12 @@ void FileFallback::draw_message(const vd::Message& message) {
       answer(vd::button_at(message, i));
       return;
     }
+  }
+  // Enter is the first button, as in the desktop's own boxes; Escape the last.
+  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+      ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)) {
+    answer(vd::button_at(message, 0));
+    return;
   }
   if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) answer(vd::button_at(message, captions.size() - 1));
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,13 +34,18 @@ struct FallbackEntry {
 [[nodiscard]] std::vector<FallbackEntry> fallback_listing(const std::string& folder,
                                                           const app_ui::native::Filter* filter);
 
-/// What Enter or OK answers for the text in the path field: a folder opens in the listing (none
-/// returned), an empty field is not an answer either.
+/// What Enter or OK answers for the text in the path field and, for several files, the files
+/// picked in the listing: a folder opens in the listing (none returned) unless a folder is asked
+/// for, an empty field is not an answer either.
 [[nodiscard]] std::optional<app_ui::native::Answer> fallback_confirm(const app_ui::native::FileDialog& dialog,
-                                                                  const std::string& typed);
+                                                                  const std::string& typed,
+                                                                  const std::vector<std::string>& picked = {});
 
 class FileFallback final : public app_ui::native::DialogHost {
  public:
+  /// The interface's translation of an English text.
+  using Translate = std::function<std::string(std::string_view)>;
+  explicit FileFallback(Translate translate = {}) : translate_(std::move(translate)) {}
   void present(std::uint64_t ticket, const app_ui::native::Request& request) override;
   std::vector<std::pair<std::uint64_t, app_ui::native::Answer>> poll() override;
   /// Focuses the path field again.
@@ -57,12 +63,18 @@ class FileFallback final : public app_ui::native::DialogHost {
     std::string folder;
     std::size_t filter = 0;
     std::vector<FallbackEntry> listing;
+    /// The files picked in the listing, for several files.
+    std::vector<std::string> picked;
   };
+  [[nodiscard]] std::string tr(std::string_view english) const {
+    return translate_ ? translate_(english) : std::string(english);
+  }
   void answer(app_ui::native::Answer answer);
   void open_folder(std::string folder);
   void draw_file(ui::Context& ctx, const app_ui::native::FileDialog& dialog);
   void draw_message(const app_ui::native::Message& message);
 
+  Translate translate_;
   std::optional<Shown> shown_;
   std::vector<std::pair<std::uint64_t, app_ui::native::Answer>> done_;
   bool focus_ = false;

@@ -298,6 +298,15 @@ Action draw(AppCore& app, ui::Context& ctx, Dialog& d, const Busy& busy) {
     if (pressed == section_options::Pressed::ok) action = Action::ok;
     if (pressed == section_options::Pressed::cancel) action = Action::cancel;
   } else {
+    // A refused value is said here, over the buttons, where the person correcting it looks.
+    if (const Json* refused = d.field(k_refused); refused && refused->is_string()) {
+      ImGui::Dummy({0.0f, k_button_gap * 0.5f});
+      const ui::scope::TextWrap wrap(ImGui::GetCursorPosX() + inner);
+      ImGui::PushStyleColor(ImGuiCol_Text, colour(tokens.danger));
+      rtl::label(rtl::WidgetArea{.context = ctx, .style = {.color = tokens.danger}, .language = app.state.language},
+                 refused->get_ref<const std::string&>());
+      ImGui::PopStyleColor();
+    }
     ImGui::Dummy({0.0f, k_button_gap});
     const float row_y = ImGui::GetCursorPosY();
     // The row is drawn reflected about the window's middle in a right-to-left language.
@@ -457,7 +466,8 @@ void confirm_from_frame(AppCore& app) {
   if (r) return;
   const std::string& error = r.error();
   const bool in_status = app.state.status.find(error) != std::string::npos;
-  const bool in_dialog = app.dialog && app.dialog->s("status").find(error) != std::string::npos;
+  const bool in_dialog = app.dialog && (app.dialog->s("status").find(error) != std::string::npos ||
+                                        app.dialog->s(k_refused) == error);
   if (!in_status && !in_dialog) app.status(error);
 }
 

@@ -56,6 +56,12 @@ bool edit(ui::Context& ctx, Dialog& d, std::string_view key, float width, bool& 
   std::string& seen = ctx.memory().temporary_or(ui::MemoryId::of("dialog_widget").with(ui::MemoryId::of(key).value),
                                                 text);
   if (seen != text && ImGui::GetActiveID() == id) ImGui::ClearActiveID();
+  // A refused value keeps the keyboard in its field for the correction.
+  const bool refused = d.s(k_refused_field) == key;
+  if (refused && d.b(k_refocus)) {
+    ImGui::SetKeyboardFocusHere();
+    d.fields.erase(std::string(k_refocus));
+  }
   ImGui::SetNextItemWidth(width);
   bool changed = false;
   if (hint) {
@@ -67,6 +73,10 @@ bool edit(ui::Context& ctx, Dialog& d, std::string_view key, float width, bool& 
   }
   deactivated = ImGui::IsItemDeactivated();
   if (changed) d.fields[std::string(key)] = text;
+  if (changed && refused) {
+    d.fields.erase(std::string(k_refused));
+    d.fields.erase(std::string(k_refused_field));
+  }
   seen = text;
   return changed;
 }

@@ -26,6 +26,7 @@ namespace native {
 using ::vt::dialogs::Answer;
 using ::vt::dialogs::Buttons;
 using ::vt::dialogs::FileDialog;
+using ::vt::dialogs::Kind;
 using ::vt::dialogs::Filter;
 using ::vt::dialogs::k_no_answer;
 using ::vt::dialogs::Level;

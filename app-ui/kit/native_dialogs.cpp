@@ -13,7 +13,8 @@ constexpr std::string_view k_log = "vellumtrove_ui::app::file_dialogs";
 
 std::string describe(const Request& request) {
   if (const auto* f = std::get_if<FileDialog>(&request))
-    return f->file_name ? fmt::format("save dialog for \"{}\"", *f->file_name) : std::string("open dialog");
+    return f->file_name ? fmt::format("{} dialog for \"{}\"", ::vt::dialogs::kind_name(f->kind), *f->file_name)
+                        : fmt::format("{} dialog", ::vt::dialogs::kind_name(f->kind));
   return fmt::format("message \"{}\"", std::get<Message>(request).title);
 }
 

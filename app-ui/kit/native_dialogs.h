@@ -45,11 +45,14 @@ class ScriptedHost final : public DialogHost {
     /// The ticket on screen, none between requests.
     std::optional<std::uint64_t> on_screen;
     std::vector<std::pair<std::uint64_t, Answer>> done;
+    /// Plays a host whose save dialog asks before replacing.
+    bool asks_before_replacing = false;
   };
   explicit ScriptedHost(std::shared_ptr<Record> record) : record_(std::move(record)) {}
   void present(std::uint64_t ticket, const Request& request) override;
   std::vector<std::pair<std::uint64_t, Answer>> poll() override;
   void raise() override { ++record_->raises; }
+  [[nodiscard]] bool asks_before_replacing() const override { return record_->asks_before_replacing; }
   /// Answers the request on screen, if one is.
   static void answer(Record& record, Answer answer);
 
@@ -75,6 +78,8 @@ class Dialogs {
   [[nodiscard]] std::vector<std::pair<Asked, Answer>> take_answers();
   [[nodiscard]] std::size_t queued() const noexcept { return queue_.size(); }
   [[nodiscard]] bool on_screen() const noexcept { return showing_.has_value(); }
+  /// Whether the host's save dialog asks itself before replacing a file that exists.
+  [[nodiscard]] bool host_asks_before_replacing() const { return host_->asks_before_replacing(); }
 
  private:
   void push(Request request, Asked tag);

@@ -392,7 +392,7 @@ void show(AppCore& app, ui::Area& area) {
   // 5.
   ImGui::Separator();
   if (fields.empty())
-    bits::label(ctx, app.tr(TR_NOOP("Pass csv, rows, or bytes from the control channel.")), 11.0f,
+    bits::label(ctx, app.tr(TR_NOOP("Choose Select Data Source… to list the fields of a file.")), 11.0f,
                 bits::Tone::muted);
   for (std::size_t i = 0; i < fields.size(); ++i) field_row(app, ctx, fields[i], i, run);
   // 6.

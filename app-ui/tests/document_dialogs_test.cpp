@@ -215,7 +215,7 @@ struct SetupDialog {
     EXPECT_TRUE(p.app.dialog);
   }
   Dialog& d() { return *p.app.dialog; }
-  std::expected<Json, std::string> params() { return document_setup_params(d()); }
+  std::expected<Json, FieldRefusal> params() { return document_setup_params(d()); }
 };
 
 TEST(DocumentSetup, MarginsAreSentOnlyWhenEdited) {
@@ -260,23 +260,21 @@ TEST(DocumentSetup, ChecksRunInTheirOrderWithTheirMessages) {
     for (auto it = c.fields.begin(); it != c.fields.end(); ++it) s.d().fields[it.key()] = *it;
     const auto r = s.params();
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(r.error().english(), c.error);
   }
-  // A fraction is dropped; a count past the range saturates and is the command's to refuse.
+  // A fraction is dropped; the start's range ends where the command's does, on both sides of it.
   SetupDialog s;
   s.d().fields["pages"] = " 2.9 ";
-  s.d().fields["startPage"] = "4294967297";
+  s.d().fields["startPage"] = "99999";
   const auto r = s.params();
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r) << r.error().english();
   EXPECT_EQ((*r)["pages"], 2u);
-  EXPECT_EQ((*r)["startPage"], std::numeric_limits<std::uint32_t>::max());
+  EXPECT_EQ((*r)["startPage"], 99999u);
   EXPECT_EQ((*r)["adjustLayout"], false) << "OK";
-  const auto refused = confirm(s.p.app);
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().find("startPage"), std::string::npos) << refused.error();
-  ASSERT_TRUE(s.p.app.dialog) << "kept open for a correction";
-  EXPECT_EQ(s.p.app.state.status, refused.error());
-  EXPECT_EQ(s.p.doc().page_count(), 2u) << "nothing applied";
+  for (const char* start : {"100000", "4294967297"}) {
+    s.d().fields["startPage"] = start;
+    EXPECT_EQ(s.params().error().english(), "startPage: a whole number from 1 to 99999") << start;
+  }
 }
 
 // The command clamps a page count past its range to 9,999 without a word, so the dialog refuses one
@@ -286,27 +284,42 @@ TEST(DocumentSetup, APageCountPastTheRangeIsRefusedAndTheDialogStaysOpen) {
     SCOPED_TRACE(pages);
     SetupDialog s;
     s.d().fields["pages"] = pages;
+    const std::string status = s.p.app.state.status;
     const auto refused = confirm(s.p.app);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "pages: a whole number from 1 to 9999");
+    // Said in the dialog by the field's label, the keyboard wished back into the field; the status
+    // line behind the dialog's backdrop stays as it was.
+    EXPECT_EQ(refused.error(), "Number of Pages: a whole number from 1 to 9999");
     ASSERT_TRUE(s.p.app.dialog && s.p.app.dialog->id == "documentSetup") << "kept open for a correction";
+    EXPECT_EQ(s.p.app.dialog->s(k_refused), refused.error());
+    EXPECT_EQ(s.p.app.dialog->s(k_refused_field), "pages");
+    EXPECT_TRUE(s.p.app.dialog->b(k_refocus));
     EXPECT_EQ(s.p.app.dialog->s("pages"), pages) << "as typed";
-    EXPECT_EQ(s.p.app.state.status, refused.error());
+    EXPECT_EQ(s.p.app.state.status, status);
     EXPECT_EQ(s.p.doc().page_count(), 2u) << "nothing applied";
   }
+  // In the interface's language, with the label that language gives the field.
   SetupDialog s;
+  s.p.app.state.language = "de";
+  s.d().fields["startPage"] = "0";
+  const auto refused = confirm(s.p.app);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), fmt::format("{} {}", s.p.app.tr("Start Page #:"), s.p.app.tr("a whole number from 1")));
+  EXPECT_NE(refused.error(), "Start Page #: a whole number from 1") << "translated";
+  s.p.app.state.language.clear();
   s.d().fields["pages"] = "9999";
+  s.d().fields["startPage"] = "1";
   const auto r = s.params();
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r) << r.error().english();
   EXPECT_EQ((*r)["pages"], 9999u);
 }
 
 TEST(DocumentSetup, AdjustLayoutIsOneShotSoALaterOkMovesNothing) {
   SetupDialog s;
-  // Adjust Layout pressed while the start page is refused by the command.
-  s.d().fields["startPage"] = "4294967297";
+  // Adjust Layout pressed while the start page is refused.
   s.d().fields["adjustLayout"] = true;
   ASSERT_EQ((*s.params())["adjustLayout"], true) << "Adjust Layout sends true";
+  s.d().fields["startPage"] = "4294967297";
   ASSERT_FALSE(confirm(s.p.app));
   ASSERT_TRUE(s.p.app.dialog);
   EXPECT_FALSE(s.d().field("adjustLayout")) << "consumed by the failed confirm";

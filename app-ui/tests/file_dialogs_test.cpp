@@ -178,21 +178,28 @@ TEST(FileDialogs, SaveQuestionReplaceAndLastFolder) {
 
   struct Case {
     const char* what;
+    /// Whether the host's own save dialog asks before replacing (as KDE's does).
+    bool host_asks;
     std::vector<native::Answer> answers;
     /// Whether the program asked "Replace File?", and the path the save continued with.
     bool replace_asked;
     std::optional<std::string> saved;
   };
+  const native::answer::Pressed no{Button::no}, yes{Button::yes};
   const Case cases[] = {
-      {"completed name exists, No", {native::answer::Paths{{chosen}}, native::answer::Pressed{Button::no}}, true,
+      {"completed name exists, No", false, {native::answer::Paths{{chosen}}, no}, true, std::nullopt},
+      {"completed name exists, Yes", false, {native::answer::Paths{{chosen}}, yes}, true, chosen + ".pdf"},
+      {"the extension was typed, No", false, {native::answer::Paths{{chosen + ".pdf"}}, no}, true, std::nullopt},
+      {"the extension was typed, Yes", false, {native::answer::Paths{{chosen + ".pdf"}}, yes}, true, chosen + ".pdf"},
+      {"completed name is new", false, {native::answer::Paths{{(out / "Fresh").string()}}}, false,
+       (out / "Fresh.pdf").string()},
+      {"completed, the host asked about another name", true, {native::answer::Paths{{chosen}}, no}, true,
        std::nullopt},
-      {"completed name exists, Yes", {native::answer::Paths{{chosen}}, native::answer::Pressed{Button::yes}}, true,
-       chosen + ".pdf"},
-      {"the extension was typed", {native::answer::Paths{{chosen + ".pdf"}}}, false, chosen + ".pdf"},
-      {"completed name is new", {native::answer::Paths{{(out / "Fresh").string()}}}, false, (out / "Fresh.pdf").string()},
+      {"typed, the host asked already", true, {native::answer::Paths{{chosen + ".pdf"}}}, false, chosen + ".pdf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    d.host->asks_before_replacing = c.host_asks;
     d.host->shown.clear();
     d.ran.clear();
     d.app.state.last_save_folder.reset();

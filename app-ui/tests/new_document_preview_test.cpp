@@ -272,6 +272,30 @@ TEST(NewDocumentPreview, RefusedCreationKeepsTheDialogUntilASettingChanges) {
   }
 }
 
+// A page count past the range, which the command would clamp without a word, is refused in the
+// dialog by the field's label; 9,999 itself makes the document.
+TEST(NewDocumentPreview, APageCountPastTheRangeIsRefusedInTheDialog) {
+  {
+    PreviewRun r;
+    r.open(Json{{"pages", "10000"}});
+    const std::string status = r.app.state.status;
+    const auto result = r.ok();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Pages: a whole number from 1 to 9999");
+    ASSERT_TRUE(r.app.dialog);
+    EXPECT_EQ(r.d().s(k_refused), result.error());
+    EXPECT_EQ(r.d().s(k_refused_field), "pages");
+    EXPECT_TRUE(r.d().b(k_refocus));
+    EXPECT_EQ(r.app.state.status, status) << "nothing said behind the dialog";
+    EXPECT_EQ(r.count(), 0u);
+  }
+  PreviewRun r;
+  r.open(Json{{"pages", "9999"}});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.count(), 1u);
+  EXPECT_EQ(r.active().doc->page_count(), 9999u);
+}
+
 TEST(NewDocumentPreview, APreviewIsNoDocumentToRecoverAskAboutOrNumber) {
   PreviewRun r;
   r.open();

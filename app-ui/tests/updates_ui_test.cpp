@@ -3,6 +3,8 @@
 // service's updater, whose checks end up to date or say why they failed.
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <chrono>
 #include <thread>
@@ -11,7 +13,10 @@
 #include "app-ui/dialogs/updates/prompt.h"
 #include "images/codec.h"
 #include "images/image.h"
+#include "app-ui/dialogs/updates/window.h"
+#include "app-ui/kit/i18n/i18n.h"
 #include "ui/imgui_toolkit.h"
+#include "ui/tests/harness.h"
 #include "ui/textures.h"
 #include "update/updater.h"
 
@@ -150,8 +155,15 @@ TEST(UpdatePrompt, OfferedAddressOpensAndQuitClosesTheWindow) {
   p.f.frame();
   EXPECT_EQ(p.calls->allowed, false) << "an unsaved document forbids installing";
   EXPECT_EQ(p.f.tk.launches(), (std::vector<std::vector<std::string>>{{"xdg-open", "https://example.org/release"}}));
+  // An idle frame asks for none after it; the one that queues the close asks for the next, which
+  // sends it while the pointer rests.
+  p.f.frame();
+  p.f.tk.scheduler().reset_counts();
+  p.f.frame();
+  EXPECT_EQ(p.f.tk.scheduler().request_count(), 0u);
   *p.offer = updates_ui::shown::Quit{};
   p.f.frame();
+  EXPECT_GE(p.f.tk.scheduler().request_count(), 1u);
   ASSERT_EQ(p.f.app->window_commands.size(), 1u);
   EXPECT_EQ(p.f.app->window_commands[0], ui::WindowCommand(ui::window_command::Close{}));
 }
@@ -340,6 +352,42 @@ TEST(UpdateCardIcon, IsDecodedAndUploadedOncePerContextAndItsAbsenceRemembered) 
   EXPECT_EQ(store.count(), 1u);
   // This program's record carries no icon.
   EXPECT_FALSE(updates_prompt::icon_texture(tk, update::this_app()));
+}
+
+}  // namespace
+}  // namespace vt::app_ui
+
+namespace vt::app_ui {
+namespace {
+
+using Kind = updates_ui::UpdateStatus::Kind;
+
+// The window a check answers in covers its title and its sentence in every interface language,
+// in the very frame its text changes from "Checking for updates…" to the longer answer.
+TEST(UpdateStatusWindow, ItsTitleAndSentenceFitInEveryLanguageFromTheFrameTheyChange) {
+  for (const i18n::PickerLanguage& language : i18n::interface_languages()) {
+    SCOPED_TRACE(std::string(language.code));
+    const auto tr = [&](std::string_view english) { return std::string(i18n::tr(language.code, english)); };
+    const std::string title = tr("Pellam Layout Updates");
+    const std::optional<std::string> checking = updates_ui::prompt_text({Kind::checking, ""}, tr);
+    const std::optional<std::string> newest = updates_ui::prompt_text({Kind::up_to_date, ""}, tr);
+    ASSERT_TRUE(checking && newest);
+    ui::testing::Harness h;
+    for (int i = 0; i < 3; ++i) h.frame({}, [&] { (void)updates_ui::draw_prompt(h.tk, title, checking); });
+    h.frame({}, [&] {
+      (void)updates_ui::draw_prompt(h.tk, title, newest);
+      const ImGuiWindow* w = ImGui::FindWindowByName("###update-status");
+      ASSERT_NE(w, nullptr);
+      const ImGuiStyle& style = ImGui::GetStyle();
+      // The title with the close button beside it.
+      const float title_needs = ImGui::CalcTextSize(title.c_str()).x + style.FramePadding.x * 2.0f +
+                                ImGui::GetFontSize() + style.ItemInnerSpacing.x;
+      EXPECT_GE(w->Size.x + 0.5f, title_needs);
+      // Everything drawn in it (the sentence, the button) lies inside it.
+      EXPECT_LE(w->DC.CursorMaxPos.x, w->Pos.x + w->Size.x - style.WindowPadding.x + 0.5f);
+      EXPECT_LE(w->DC.CursorMaxPos.y, w->Pos.y + w->Size.y - style.WindowPadding.y + 0.5f);
+    });
+  }
 }
 
 }  // namespace

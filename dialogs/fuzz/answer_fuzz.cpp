@@ -23,17 +23,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d::Request request;
   if (pick & 2) {
     d::FileDialog f;
-    if (pick & 0x80) f.file_name = "a.pdf";
+    // Two bits choose the kind: open, several, folder, save.
+    f.kind = static_cast<d::Kind>((pick >> 6) & 3);
+    if (f.kind == d::Kind::save) f.file_name = "a.pdf";
     request = f;
   } else {
-    request = d::Message{"t", "d", static_cast<d::Buttons>((pick >> 5) % 4), d::Level::info};
+    request = d::Message{"t", "d", static_cast<d::Buttons>((pick >> 5) % 7), d::Level::info, {"One", "Two", "Three"}};
   }
   const d::Answer a = d::answer_of(tool, request, outcome);
   if (const auto* paths = std::get_if<d::answer::Paths>(&a)) {
-    VT_CHECK(paths->paths.size() == 1, "one path per file dialog");
-    VT_CHECK(!paths->paths[0].empty(), "no empty path");
-    VT_CHECK(paths->paths[0].find('\n') == std::string::npos, "a path is one line");
-    VT_CHECK(outcome.out.find(paths->paths[0]) != std::string::npos, "the path came from the output");
+    const bool many = std::get<d::FileDialog>(request).kind == d::Kind::open_many;
+    VT_CHECK(!paths->paths.empty() && (many || paths->paths.size() == 1), "one path unless several were asked");
+    for (const std::string& path : paths->paths) {
+      VT_CHECK(!path.empty(), "no empty path");
+      VT_CHECK(path.find('\n') == std::string::npos, "a path is one line");
+      VT_CHECK(outcome.out.find(path) != std::string::npos, "the path came from the output");
+    }
     VT_CHECK(outcome.out.size() <= d::k_max_answer, "output over the bound is refused");
   }
   if (const auto* pressed = std::get_if<d::answer::Pressed>(&a)) {

@@ -1,10 +1,13 @@
 #include "dialogs/zenity.h"
 
+#include <fnmatch.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -57,8 +60,8 @@ std::vector<std::string> split_nul(const std::string& text) {
 /// A stand-in `zenity` that records its arguments and does what the test's `act` file says.
 struct FakeZenity {
   Dir dir;
-  fs::path tool = dir.path / "zenity";
-  FakeZenity() {
+  fs::path tool;
+  explicit FakeZenity(const char* name = "zenity") : tool(dir.path / name) {
     write_tool(tool, "printf '%s\\0' \"$@\" > \"$(dirname \"$0\")/argv\"\n. \"$(dirname \"$0\")/act\"");
   }
   void act(const std::string& script) const { std::ofstream(dir.path / "act") << script << "\n"; }
@@ -68,9 +71,9 @@ struct FakeZenity {
 struct Asked {
   std::atomic<int> wakes{0};
   std::unique_ptr<ToolHost> host;
-  explicit Asked(const std::string& program, std::optional<std::uint64_t> window = 77) {
+  explicit Asked(const std::string& program, std::optional<std::uint64_t> window = 77, Tool tool = Tool::zenity) {
     host = std::make_unique<ToolHost>(ToolHost::Options{
-        .tool = {Tool::zenity, program}, .window = window, .wake = [this] { wakes.fetch_add(1); }});
+        .tool = {tool, program}, .window = window, .wake = [this] { wakes.fetch_add(1); }});
   }
   /// The answer of `request`, once it comes (ten seconds at most).
   std::optional<Answer> answer(const Request& request, std::uint64_t ticket = 1) {
@@ -92,18 +95,19 @@ FileDialog open_dialog() {
 
 TEST(ZenityArguments, FileDialogsAndMessageBoxes) {
   FileDialog save;
+  save.kind = Kind::save;
   save.file_name = "Report.pdf";
   save.directory = "/home/u/My Files";
   save.filter("PDF", {".PDF", "pdf"});
   EXPECT_EQ(arguments(Tool::zenity, save, 4242),
-            (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--separator=\n",
-                                      "--filename=/home/u/My Files/Report.pdf", "--file-filter=PDF | *.pdf",
+            (std::vector<std::string>{"--file-selection", "--save", "--separator=\n",
+                                      "--filename=/home/u/My Files/Report.pdf", "--file-filter=PDF | *.[pP][dD][fF]",
                                       "--attach=4242"}));
   FileDialog open = open_dialog();
   open.directory = "/start/";
   EXPECT_EQ(arguments(Tool::zenity, open, std::nullopt),
             (std::vector<std::string>{"--file-selection", "--separator=\n", "--filename=/start/",
-                                      "--file-filter=Documents | *.vellumtrove *.IDML *.idml",
+                                      "--file-filter=Documents | *.[vV][eE][lL][lL][uU][mM][tT][rR][oO][vV][eE] *.[iI][dD][mM][lL]",
                                       "--file-filter=All files | *"}));
   const Message replace{"Replace File?", "“<a&b>.pdf” already exists.", Buttons::yes_no, Level::warning};
   EXPECT_EQ(arguments(Tool::zenity, replace, 9),
@@ -120,10 +124,38 @@ TEST(ZenityArguments, FileDialogsAndMessageBoxes) {
             (std::vector<std::string>{"--error", "--no-markup", "--text=It broke", "--ok-label=OK"}));
 
   EXPECT_EQ(arguments(Tool::kdialog, save, 5),
-            (std::vector<std::string>{"--getsavefilename", "/home/u/My Files/Report.pdf", "PDF (*.pdf)", "--attach", "5"}));
+            (std::vector<std::string>{"--getsavefilename", "/home/u/My Files/Report.pdf", "PDF (*.[pP][dD][fF])", "--attach", "5"}));
   EXPECT_EQ(arguments(Tool::kdialog, Message{"T", "Sure?", Buttons::yes_no_cancel, Level::warning}, std::nullopt),
             (std::vector<std::string>{"--warningyesnocancel", "Sure?", "--title", "T", "--yes-label", "Yes",
                                       "--no-label", "No", "--cancel-label", "Cancel"}));
+}
+
+// The tools match a filter's patterns as shell globs, letters exactly: each pattern must let every
+// case of its extension through, and nothing else.
+TEST(ZenityArguments, FilterGlobsMatchExtensionsInAnyCase) {
+  FileDialog place;
+  place.filter("Graphics and text", {"png", "JPG", ".docx", "mp4"});
+  const std::vector<std::string> a = arguments(Tool::zenity, place, std::nullopt);
+  ASSERT_EQ(a.size(), 3u);
+  const std::string filter = a[2].substr(a[2].find(" | ") + 3);
+  std::vector<std::string> globs;
+  for (std::size_t at = 0; at < filter.size();) {
+    const std::size_t end = std::min(filter.find(' ', at), filter.size());
+    globs.push_back(filter.substr(at, end - at));
+    at = end + 1;
+  }
+  const auto listed = [&](const char* name) {
+    return std::ranges::any_of(globs, [&](const std::string& g) { return ::fnmatch(g.c_str(), name, 0) == 0; });
+  };
+  for (const char* name : {"lower.png", "UPPER.PNG", "photo.jpg", "CAMERA.JPG", "IMG_0001.JpG", "story.docx",
+                           "REPORT.DOCX", "clip.MP4"})
+    EXPECT_TRUE(listed(name)) << name << " with " << filter;
+  for (const char* name : {"png", "notes.txt", "lower.png.txt", "photo.jpgx", "REPORT.DOC", "clip.mp3", "mp4"})
+    EXPECT_FALSE(listed(name)) << name << " with " << filter;
+  // KDE's filters take the same globs.
+  const std::vector<std::string> k = arguments(Tool::kdialog, place, std::nullopt);
+  ASSERT_EQ(k.size(), 3u);
+  EXPECT_EQ(k[2], "Graphics and text (" + filter + ")");
 }
 
 TEST(ZenityAnswers, ExitStatusAndOutputBecomeAnswers) {
@@ -224,12 +256,13 @@ TEST(ToolHost, RunsTheToolWithItsArgumentsAndAnswersOnceWithOneWake) {
   FakeZenity fake;
   Asked asked(fake.tool.string());
   FileDialog save;
+  save.kind = Kind::save;
   save.file_name = "a b;$(x).pdf";
   fake.act("printf '/chosen/a b.pdf\\n'; exit 0");
   EXPECT_EQ(asked.answer(save), std::optional<Answer>(answer::Paths{{"/chosen/a b.pdf"}}));
   EXPECT_EQ(asked.wakes.load(), 1);
   const std::vector<std::string> argv = fake.argv();
-  EXPECT_EQ(argv, (std::vector<std::string>{"--file-selection", "--save", "--confirm-overwrite", "--separator=\n",
+  EXPECT_EQ(argv, (std::vector<std::string>{"--file-selection", "--save", "--separator=\n",
                                             "--filename=a b;$(x).pdf", "--attach=77"}));
 
   struct Case {
@@ -253,6 +286,92 @@ TEST(ToolHost, RunsTheToolWithItsArgumentsAndAnswersOnceWithOneWake) {
     EXPECT_EQ(asked.answer(c.request, ticket++), std::optional<Answer>(c.want)) << c.what;
     EXPECT_EQ(asked.wakes.load(), before + 1) << c.what;
   }
+}
+
+// Several files, a folder, a title and the custom buttons: what each tool is asked, and what its
+// answer becomes, through the host.
+TEST(ToolHost, SeveralFilesFoldersTitlesAndCustomButtonsInEachTool) {
+  FileDialog many = open_dialog();
+  many.kind = Kind::open_many;
+  many.title = "Pick pictures";
+  FileDialog folder = open_dialog();
+  folder.kind = Kind::folder;
+  folder.directory = "/start";
+  const Message one{"Done", "Exported.", Buttons::ok_custom, Level::info, {"Show Folder"}};
+  const Message two{"Go on?", "Fonts are missing.", Buttons::ok_cancel_custom, Level::warning, {"Export", "Stop"}};
+  const Message three{"Links", "Two links are missing.", Buttons::yes_no_cancel_custom, Level::warning,
+                      {"Relink", "Skip", "Stop"}};
+  using answer::Button;
+  struct Case {
+    const char* what;
+    Request request;
+    const char* script;
+    /// The arguments after the program, the window's left out.
+    std::vector<std::string> argv;
+    Answer want;
+  };
+  struct ToolCases {
+    Tool tool;
+    std::vector<Case> cases;
+  };
+  const ToolCases tools[] = {
+      {Tool::zenity,
+       {{"several files", many, "printf '/a/1.png\\n/a/2 two.PNG\\n'; exit 0",
+         {"--file-selection", "--multiple", "--title=Pick pictures", "--separator=\n",
+          "--file-filter=Documents | *.[vV][eE][lL][lL][uU][mM][tT][rR][oO][vV][eE] *.[iI][dD][mM][lL]",
+          "--file-filter=All files | *"},
+         answer::Paths{{"/a/1.png", "/a/2 two.PNG"}}},
+        {"a folder", folder, "printf '/start/sub\\n'; exit 0",
+         {"--file-selection", "--directory", "--separator=\n", "--filename=/start/"}, answer::Paths{{"/start/sub"}}},
+        {"one custom button", one, "exit 0",
+         {"--info", "--no-markup", "--title=Done", "--text=Exported.", "--ok-label=Show Folder"},
+         answer::Pressed{Button::custom, "Show Folder"}},
+        {"two, the second", two, "exit 1",
+         {"--question", "--icon-name=dialog-warning", "--no-markup", "--title=Go on?", "--text=Fonts are missing.",
+          "--ok-label=Export", "--cancel-label=Stop"},
+         answer::Pressed{Button::custom, "Stop"}},
+        {"three, the middle", three, "echo Skip; exit 1",
+         {"--question", "--icon-name=dialog-warning", "--no-markup", "--title=Links", "--text=Two links are missing.",
+          "--ok-label=Relink", "--cancel-label=Stop", "--extra-button=Skip"},
+         answer::Pressed{Button::custom, "Skip"}}}},
+      {Tool::kdialog,
+       {{"several files", many, "printf '/a/1.png\\n/a/2 two.PNG\\n'; exit 0",
+         {"--getopenfilename", ".",
+          "Documents (*.[vV][eE][lL][lL][uU][mM][tT][rR][oO][vV][eE] *.[iI][dD][mM][lL])\nAll files (*)", "--multiple",
+          "--separate-output", "--title", "Pick pictures"},
+         answer::Paths{{"/a/1.png", "/a/2 two.PNG"}}},
+        {"a folder", folder, "printf '/start/sub\\n'; exit 0", {"--getexistingdirectory", "/start/"},
+         answer::Paths{{"/start/sub"}}},
+        {"one custom button", one, "exit 0",
+         {"--msgbox", "Exported.", "--title", "Done", "--ok-label", "Show Folder"},
+         answer::Pressed{Button::custom, "Show Folder"}},
+        {"two, the second", two, "exit 1",
+         {"--warningyesno", "Fonts are missing.", "--title", "Go on?", "--yes-label", "Export", "--no-label", "Stop"},
+         answer::Pressed{Button::custom, "Stop"}},
+        {"three, the last", three, "exit 2",
+         {"--warningyesnocancel", "Two links are missing.", "--title", "Links", "--yes-label", "Relink", "--no-label",
+          "Skip", "--cancel-label", "Stop"},
+         answer::Pressed{Button::custom, "Stop"}}}},
+  };
+  for (const ToolCases& t : tools) {
+    FakeZenity fake(t.tool == Tool::zenity ? "zenity" : "kdialog");
+    Asked asked(fake.tool.string(), 77, t.tool);
+    std::uint64_t ticket = 1;
+    for (const Case& c : t.cases) {
+      SCOPED_TRACE(std::string(t.tool == Tool::zenity ? "zenity: " : "kdialog: ") + c.what);
+      fake.act(c.script);
+      EXPECT_EQ(asked.answer(c.request, ticket++), std::optional<Answer>(c.want));
+      std::vector<std::string> argv = fake.argv();
+      // The window comes last: one argument for zenity, two for kdialog.
+      argv.resize(argv.size() - (t.tool == Tool::zenity ? 1 : 2));
+      EXPECT_EQ(argv, c.argv);
+    }
+  }
+  // One file asked for: the first line only, however many the tool printed.
+  FakeZenity fake;
+  Asked asked(fake.tool.string());
+  fake.act("printf '/a/1.png\\n/a/2.png\\n'; exit 0");
+  EXPECT_EQ(asked.answer(open_dialog()), std::optional<Answer>(answer::Paths{{"/a/1.png"}}));
 }
 
 TEST(ToolHost, AnswersAtOnceWithoutAWindowOrFromAnotherThread) {

@@ -56,6 +56,15 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
   // Where the dialog's window is on screen ([x, y, width, height]), for scripts that click in it.
   const std::optional<ui::Rect> shown = app.dialog ? dialogs::window_rect(ctx, app.dialog->id) : std::nullopt;
   out["dialogRect"] = shown ? Json::array({shown->min.x, shown->min.y, shown->width(), shown->height()}) : Json(nullptr);
+  // The file questions asked and not yet answered, in the order asked: a message by its title.
+  Json questions = Json::array();
+  for (const AskKey& k : app.asked) {
+    if (const auto* m = std::get_if<native::Message>(&k.request))
+      questions.push_back(Json{{"kind", "message"}, {"title", m->title}});
+    else
+      questions.push_back(Json{{"kind", ::vt::dialogs::kind_name(std::get<native::FileDialog>(k.request).kind)}});
+  }
+  out["fileQuestions"] = std::move(questions);
   // The shortcuts dialog's tagged controls as the last pass drew them.
   Json tagged = Json::array();
   if (app.shortcuts_dialog)

@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "app-ui/kit/app_core.h"
+#include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/new_document/model.h"
 #include "doc/new_document.h"
@@ -125,6 +128,14 @@ std::expected<Json, std::string> create(AppCore& app, Dialog d) {
   };
   // 1.
   if (const std::optional<std::string> bad = invalid_field(d)) return refuse(invalid_message(app, *bad));
+  // The command would clamp a larger count without a word: the dialog says so by the field's
+  // label and keeps the keyboard in it.
+  if (const std::optional<double> pages = d.n("pages"); pages && *pages > k_max_count) {
+    std::string rule = app.tr("a whole number from 1 to {max}");
+    if (const std::size_t at = rule.find("{max}"); at != std::string::npos)
+      rule.replace(at, 5, std::to_string(static_cast<std::uint32_t>(k_max_count)));
+    return dialogs::refused_field(app, std::move(d), "pages", fmt::format("{}: {}", app.tr("Pages"), rule));
+  }
   // 2. The preview built from exactly these settings becomes the document.
   std::optional<Json> result;
   if (field_is(d, "_previewedDoc", p) && nd::new_document_preview(app.session) && d.b("preview"))

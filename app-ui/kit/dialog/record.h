@@ -22,6 +22,12 @@
 
 namespace vt::app_ui {
 
+/// A field's refused value: the sentence the dialog says (by the field's label), the key of the
+/// field, and the one-shot wish that the field take the keyboard again.
+inline constexpr std::string_view k_refused = "_refused";
+inline constexpr std::string_view k_refused_field = "_refusedField";
+inline constexpr std::string_view k_refocus = "_refocus";
+
 /// The fields a dialog kind starts with when they are not given (`dialogs::defaults`).
 using DialogDefaults = std::function<base::json::Value(std::string_view id)>;
 

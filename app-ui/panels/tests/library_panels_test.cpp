@@ -571,9 +571,10 @@ TEST_F(DataMergePanel, SourceFieldsAndPlaceholders) {
   EXPECT_TRUE(node(k, "No data source"));
   EXPECT_EQ(node(k, "Update")->enabled, false);
   EXPECT_EQ(node(k, "Remove")->enabled, false);
-  EXPECT_TRUE(node(k, "Pass csv, rows, or bytes from the control channel."));
+  EXPECT_TRUE(node(k, "Choose Select Data Source… to list the fields of a file."));
   select_source();
   EXPECT_TRUE(node(k, "people.csv"));
+  EXPECT_FALSE(node(k, "Choose Select Data Source… to list the fields of a file.")) << "the fields stand there";
   EXPECT_EQ(node(k, "Update")->enabled, true);
   EXPECT_EQ(k.find_all("Insert field").size(), 1u);
   EXPECT_EQ(k.find_all("Bind to frame").size(), 2u);

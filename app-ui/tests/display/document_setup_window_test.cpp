@@ -202,5 +202,38 @@ TEST(InsertPagesWindow, OpensFromItsMenuEntryAtEveryWindowSizeAndOkInsertsThePag
   }
 }
 
+// A page count past the range, confirmed with Return: the dialog says so itself, by the field's
+// label, and leaves the status line behind its backdrop alone; the keyboard is back in the field
+// with its text selected, so "1000" and Return typed next make it 1,000 pages.
+TEST(DocumentSetupWindow, ARefusedPageCountIsSaidInTheDialogAndTheFieldKeepsTheKeyboard) {
+  Program p;
+  ASSERT_TRUE(started(p)) << p.process.err();
+  const std::string status = p.result("ui.inspect")["status"];
+  EXPECT_EQ(p.result("ui.menu.invoke", Json{{"command", "layout.documentSetup"}}), (Json{{"dialog", "documentSetup"}}));
+  ASSERT_TRUE(dialog_rect(p).is_array());
+  p.result("ui.dialog.set", Json{{"field", "pages"}, {"value", "10000"}});
+  xdo(p, fmt::format("xdotool key --window {} Return", p.window));
+  const Json refused = p.settled([](const Json& s) { return dialog_field(s, "_refused").is_string(); });
+  EXPECT_EQ(dialog_field(refused, "_refused"), "Number of Pages: a whole number from 1 to 9999") << refused["dialog"];
+  EXPECT_EQ(refused["status"], status) << "nothing said behind the dialog";
+  ASSERT_TRUE(dialog_open(refused));
+  // The sentence is drawn inside the dialog, over its buttons.
+  const auto before = p.settled_screenshot("refused.png");
+  const Json r = dialog_rect(p);
+  p.result("ui.dialog.set", Json{{"field", "_refused"}, {"value", nullptr}});
+  const auto after = p.settled_screenshot("unsaid.png");
+  ASSERT_TRUE(before && after);
+  const Box said = changed(*before, *after);
+  ASSERT_FALSE(said.empty()) << "the refusal was not drawn";
+  EXPECT_GE(said.x0, int(double(r[0])));
+  EXPECT_LE(said.x1, int(double(r[0]) + double(r[2])));
+  EXPECT_GE(said.y0, int(double(r[1])));
+  EXPECT_LE(said.y1, int(double(r[1]) + double(r[3])));
+  xdo(p, fmt::format("xdotool type --window {0} 1000; xdotool key --window {0} Return", p.window));
+  const Json closed = p.settled([](const Json& s) { return !dialog_open(s); });
+  ASSERT_FALSE(dialog_open(closed)) << closed["dialog"];
+  EXPECT_EQ(p.command("layout.documentSetup")["pages"], 1000);
+}
+
 }  // namespace
 }  // namespace vt::app_ui

@@ -221,12 +221,10 @@ TEST(UpdateOfferWindow, AStandaloneCopyInstallsTheOfferClosesAndIsStartedAgain) 
   (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --sync --window {0} {1} {2}; "
                              "xdotool click 1",
                              p.window, x, y));
-  // Installed, the window closes by itself (no document has unsaved changes).
-  const Json clicked = p.until([](const Json& s) {
-    return !s.is_object() || !offered(s) || !s["updateOffer"]["message"].is_null();
-  });
+  // Installed, the window closes by itself (no document has unsaved changes), with the pointer at
+  // rest and nothing asked over the control channel, which would draw frames of its own.
   const std::optional<int> status = p.process->wait_exit();
-  ASSERT_TRUE(status) << "the program did not close after installing: " << clicked["updateOffer"].dump() << "\n"
+  ASSERT_TRUE(status) << "the program did not close after installing:\n"
                       << update::test_files::read_file(p.tmp.path() / "err");
   EXPECT_EQ(update::test_files::read_file(p.exe), program);
   // The new copy starts once the old one has ended.

@@ -71,7 +71,7 @@ TEST(DialogsWindow, TheRealZenityOpensTheFileTypedIntoIt) {
   std::ifstream cmdline(fs::path("/proc") / std::to_string(std::stol(pid.substr(2))) / "cmdline", std::ios::binary);
   const std::string argv{std::istreambuf_iterator<char>(cmdline), {}};
   EXPECT_NE(argv.find(fmt::format("--attach={}", p.window) + '\0'), std::string::npos) << argv;
-  EXPECT_NE(argv.find(std::string("--file-filter=Pellam Layout | *.vellumtrove") + '\0'),
+  EXPECT_NE(argv.find(std::string("--file-filter=Pellam Layout | *.[vV][eE][lL][lL][uU][mM][tT][rR][oO][vV][eE]") + '\0'),
             std::string::npos)
       << argv;
   // A path typed into a file chooser opens its location field.
@@ -97,7 +97,7 @@ TEST(DialogsWindow, SaveThroughTheRealZenitySuggestsTheNameAndWritesWhereItIsCon
   const std::string argv{std::istreambuf_iterator<char>(cmdline), {}};
   EXPECT_NE(argv.find(std::string("--save") + '\0'), std::string::npos) << argv;
   // The suggested name, and the one filter of its extension.
-  EXPECT_NE(argv.find(std::string(".vellumtrove") + '\0' + "--file-filter=VELLUMTROVE | *.vellumtrove"),
+  EXPECT_NE(argv.find(std::string(".vellumtrove") + '\0' + "--file-filter=VELLUMTROVE | *.[vV][eE][lL][lL][uU][mM][tT][rR][oO][vV][eE]"),
             std::string::npos)
       << argv;
   // The whole path typed over the suggestion, then Return: the document is written there.
@@ -144,16 +144,22 @@ TEST(DialogsWindow, ExportTextWritesTheSelectedStoryWhereTheSaveDialogSays) {
   }
 }
 
-TEST(DialogsWindow, ReplaceFileIsAskedThroughZenityAndItsAnswerIsKept) {
+/// The program's file questions not yet answered, as ui.inspect lists them.
+Json questions(Program& p) { return p.result("ui.inspect")["fileQuestions"]; }
+
+TEST(DialogsWindow, ReplaceFileIsAskedOnceThroughZenityAndItsAnswerIsKept) {
   if (run_text("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed (scripts/install-deps)";
   struct Case {
     const char* key;
     bool replaced;
+    /// The name typed with its extension, or without it for the program to add.
+    bool typed_extension;
   };
   // Return presses Yes, the box's first button; Escape closes it, which is No. The texts hold
   // curly quotes, which zenity takes only under a UTF-8 character type (the tests run under C).
-  for (const Case c : {Case{"Escape", false}, Case{"Return", true}}) {
-    SCOPED_TRACE(c.key);
+  for (const Case c : {Case{"Escape", false, false}, Case{"Return", true, false}, Case{"Escape", false, true},
+                       Case{"Return", true, true}}) {
+    SCOPED_TRACE(fmt::format("{}{}", c.key, c.typed_extension ? ", extension typed" : ""));
     Program p;
     ASSERT_TRUE(app_ui::started(p)) << p.process.err();
     const fs::path existing = saved_fixture(p, "taken.vellumtrove");
@@ -162,23 +168,94 @@ TEST(DialogsWindow, ReplaceFileIsAskedThroughZenityAndItsAnswerIsKept) {
     p.command("app.saveDialog");
     const unsigned long chooser = window_named("^zenity$");
     ASSERT_NE(chooser, 0u) << p.process.err();
-    // Without the extension, which the program adds: so it asks its own question.
-    const std::string typed = (existing.parent_path() / "taken").string();
+    // The program asks its own question either way: zenity is not asked to.
+    const std::string typed = (existing.parent_path() / (c.typed_extension ? "taken.vellumtrove" : "taken")).string();
     (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.5; xdotool key --window {0} ctrl+a; "
                                "xdotool type --window {0} --delay 30 '{1}'; sleep 0.5; xdotool key --window {0} Return",
                                chooser, typed));
     const unsigned long question = window_named("^Replace File");
     ASSERT_NE(question, 0u) << p.process.err() << p.result("ui.inspect")["status"];
+    // The chooser is gone: no question of its own stands beside the program's.
+    EXPECT_TRUE(eventually([&] { return !shown_now("^zenity$"); }));
+    EXPECT_EQ(run_text("xdotool search --onlyvisible --name '^Replace File' 2>/dev/null | wc -l"), "1\n");
     std::this_thread::sleep_for(300ms);
     (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.3; xdotool key {1}", question, c.key));
     EXPECT_TRUE(eventually([&] { return !shown_now("^Replace File"); }));
     if (c.replaced) {
       EXPECT_TRUE(eventually([&] { return fs::last_write_time(existing) != before; })) << p.process.err();
     } else {
-      std::this_thread::sleep_for(1s);
+      EXPECT_TRUE(eventually([&] { return questions(p).empty(); }));
       EXPECT_EQ(fs::last_write_time(existing), before);
     }
+    // Answered once, asked no more.
+    p.frames();
+    EXPECT_EQ(questions(p), Json::array());
+    EXPECT_FALSE(shown_now("^Replace File"));
   }
+}
+
+// Without a dialog tool the window asks its own "Replace File?" before a save onto a file that is
+// there, however the name was typed, once; Escape keeps the file, Return replaces it.
+TEST(DialogsWindow, WithoutADialogToolTheWindowAsksBeforeReplacingAFileOnce) {
+  for (const bool typed_extension : {true, false}) {
+    for (const char* key : {"Escape", "Return"}) {
+      SCOPED_TRACE(fmt::format("{}{}", key, typed_extension ? ", extension typed" : ""));
+      Program p({}, {{"PATH", "/nonexistent-vt-path"}});
+      ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+      const fs::path existing = saved_fixture(p, "taken.vellumtrove");
+      const auto before = fs::last_write_time(existing);
+      p.command("file.new", Json{{"preset", "Letter"}});
+      p.command("app.saveDialog");
+      ASSERT_EQ(p.settled([](const Json& s) { return s["fileQuestions"].size() == 1; })["fileQuestions"],
+                (Json::array({Json{{"kind", "save"}}})));
+      const fs::path typed = existing.parent_path() / (typed_extension ? "taken.vellumtrove" : "taken");
+      app_ui::xdo(p, fmt::format("xdotool key --window {0} ctrl+a; xdotool type --window {0} '{1}'; "
+                                 "xdotool key --window {0} Return",
+                                 p.window, typed.string()));
+      const Json asked = p.settled([](const Json& s) { return s["fileQuestions"].size() == 1 &&
+                                                              s["fileQuestions"][0]["kind"] == "message"; });
+      EXPECT_EQ(asked["fileQuestions"], (Json::array({Json{{"kind", "message"}, {"title", "Replace File?"}}})));
+      EXPECT_EQ(fs::last_write_time(existing), before) << "nothing written before the answer";
+      app_ui::xdo(p, fmt::format("xdotool key --window {} {}", p.window, key));
+      const Json answered = p.settled([](const Json& s) { return s["fileQuestions"].empty(); });
+      EXPECT_EQ(answered["fileQuestions"], Json::array()) << "asked once";
+      if (std::string_view(key) == "Return")
+        EXPECT_TRUE(eventually([&] { return fs::last_write_time(existing) != before; })) << p.process.err();
+      else
+        EXPECT_EQ(fs::last_write_time(existing), before);
+      p.frames();
+      EXPECT_EQ(questions(p), Json::array());
+    }
+  }
+}
+
+// A file name that is not UTF-8, as the dialog tool answers it: its bytes open the file, and the
+// window shows the name with a replacement character.
+TEST(DialogsWindow, AFileNameThatIsNotUtf8OpensByItsBytes) {
+  shell::testing::TempDir folder;
+  const fs::path named = folder.path() / "caf\xe9.vellumtrove";
+  Program p({}, app_ui::answering_zenity(folder.path(), named));
+  ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+  const fs::path made = saved_fixture(p, "plain.vellumtrove");
+  fs::rename(made, named);
+  const std::size_t open_before = p.result("ui.inspect")["documents"].size();
+  p.command("app.openDialog");
+  const Json opened = p.settled([&](const Json& s) { return s["documents"].size() == open_before + 1; });
+  ASSERT_EQ(opened["documents"].size(), open_before + 1) << opened["status"];
+  EXPECT_EQ(opened["documents"].back()["title"], "caf\ufffd.vellumtrove") << opened["documents"].dump();
+  EXPECT_EQ(opened["status"].get<std::string>().find("No such file"), std::string::npos) << opened["status"];
+}
+
+// File > Place's filters reach zenity so that every case of an extension is listed.
+TEST(DialogsWindow, PlaceFiltersReachTheToolMatchingEveryCase) {
+  shell::testing::TempDir folder;
+  Program p({}, app_ui::answering_zenity(folder.path(), folder.path() / "none.png"));
+  ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+  p.result("ui.menu.invoke", Json{{"command", "app.placeDialog"}});
+  ASSERT_TRUE(eventually([&] { return !app_ui::zenity_asked(folder.path()).empty(); }));
+  const std::string asked = app_ui::zenity_asked(folder.path());
+  EXPECT_NE(asked.find("*.[pP][nN][gG] *.[jJ][pP][gG]"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("*.[dD][oO][cC][xX]"), std::string::npos) << asked;
 }
 
 TEST(DialogsWindow, EachQuestionAfterAnAnsweredOneIsShown) {

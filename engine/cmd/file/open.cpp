@@ -202,7 +202,13 @@ std::optional<images::RgbaImage> recent_preview(const fs::path& path, std::optio
 
 CmdResult file_open(Session& session, const json::Value& params) {
   // 1.
-  const std::optional<std::string> path = str_param(params, "path");
+  std::optional<std::string> path = str_param(params, "path");
+  // A file name that is not UTF-8 comes as its bytes in Base64, since parameters are UTF-8 text;
+  // `path` is then only its lossy form, for people to read.
+  if (const std::optional<std::string> raw = str_param(params, "pathBytes")) {
+    const std::vector<std::uint8_t> bytes = base::base64_decode(*raw);
+    path = std::string(bytes.begin(), bytes.end());
+  }
   if (!path) return std::unexpected(bad("file.open", "missing `path`"));
   return open_path(session, *path);
 }

@@ -426,7 +426,7 @@ TEST(DataMergeBuilt, TheMergeButtonRunsTheMerge) {
   k.body([&](ui::Area& a) { datamerge::show(k.app, a); });
   k.step(2);
   EXPECT_FALSE(shown(k, "not built yet"));
-  EXPECT_TRUE(shown(k, "Pass csv, rows, or bytes from the control channel."));
+  EXPECT_TRUE(shown(k, "Choose Select Data Source… to list the fields of a file."));
   for (const auto& [label, enabled] : {std::pair{"Select Data Source…", true}, std::pair{"Create Merged Document…", true}}) {
     SCOPED_TRACE(label);
     bool found = false;
