@@ -102,6 +102,13 @@ std::optional<PageLoc> Document::page_loc(std::size_t index) const {
   return std::nullopt;
 }
 
+std::vector<PageLoc> Document::page_locs() const {
+  std::vector<PageLoc> out;
+  for (std::size_t i = 0; i < spreads->size(); ++i)
+    for (std::size_t k = 0; k < (*spreads)[i]->pages.size(); ++k) out.push_back({i, k});
+  return out;
+}
+
 const Page* Document::page(std::size_t index) const {
   const auto loc = page_loc(index);
   return loc ? &(*spreads)[loc->spread]->pages[loc->page] : nullptr;
@@ -124,36 +131,47 @@ std::vector<std::uint64_t> Document::first_pages() const {
   return out;
 }
 
-namespace {
-
-struct CountedFirsts {
+struct FirstPagesMemo::Counted {
   base::Shared<SpreadList> spreads;
-  std::shared_ptr<const std::vector<std::uint64_t>> firsts;
+  std::vector<std::uint64_t> firsts;
 };
 
-// The document being composed and one beside it: a list held here stays alive, so a closed
-// document's spreads are let go once two others were counted.
-constexpr std::size_t k_counted_lists = 2;
+FirstPagesMemo::FirstPagesMemo(const FirstPagesMemo& other) {
+  const std::lock_guard lock(other.mutex_);
+  counted_ = other.counted_;
+}
 
-}  // namespace
+FirstPagesMemo& FirstPagesMemo::operator=(const FirstPagesMemo& other) {
+  if (this == &other) return *this;
+  std::shared_ptr<const Counted> taken;
+  {
+    const std::lock_guard lock(other.mutex_);
+    taken = other.counted_;
+  }
+  const std::lock_guard lock(mutex_);
+  counted_ = std::move(taken);
+  return *this;
+}
+
+FirstPagesMemo::~FirstPagesMemo() = default;
+
+void FirstPagesMemo::forget() const {
+  std::shared_ptr<const Counted> dropped;
+  const std::lock_guard lock(mutex_);
+  dropped = std::move(counted_);
+}
 
 std::shared_ptr<const std::vector<std::uint64_t>> shared_first_pages(const Document& d) {
-  static std::mutex mutex;
-  static std::vector<CountedFirsts> counted;
+  const FirstPagesMemo& memo = d.first_pages_memo;
   {
-    const std::lock_guard lock(mutex);
-    for (std::size_t k = 0; k < counted.size(); ++k)
-      if (counted[k].spreads.same_object(d.spreads)) {
-        std::rotate(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(k),
-                    counted.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-        return counted.front().firsts;
-      }
+    const std::lock_guard lock(memo.mutex_);
+    if (const auto& c = memo.counted_; c && c->spreads.same_object(d.spreads) && c->firsts.size() == d.spreads->size())
+      return {c, &c->firsts};
   }
-  auto firsts = std::make_shared<const std::vector<std::uint64_t>>(d.first_pages());
-  const std::lock_guard lock(mutex);
-  counted.insert(counted.begin(), CountedFirsts{d.spreads, firsts});
-  if (counted.size() > k_counted_lists) counted.pop_back();
-  return firsts;
+  auto counted = std::make_shared<const FirstPagesMemo::Counted>(FirstPagesMemo::Counted{d.spreads, d.first_pages()});
+  const std::lock_guard lock(memo.mutex_);
+  memo.counted_ = counted;
+  return {counted, &counted->firsts};
 }
 
 const Section* Document::section_of(std::uint64_t index) const {

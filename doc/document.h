@@ -36,6 +36,7 @@
 #include "doc/doc_settings.h"
 #include "doc/endnote_options.h"
 #include "doc/file_info.h"
+#include "doc/first_pages.h"
 #include "doc/footnote_options.h"
 #include "doc/hyperlink.h"
 #include "doc/hit_test.h"
@@ -131,6 +132,8 @@ struct Document {
   std::uint32_t font_scope = 0;
   /// Where each item id sits; not stored, rebuilt when stale (see item_lookup.h).
   ItemIndexCache item_index;
+  /// The first page of every document spread as last counted (`shared_first_pages`); not stored.
+  FirstPagesMemo first_pages_memo;
   /// The document and parent spread lists as `flex::sync` last left them, every container in them
   /// laid out; not stored. Holding them keeps what they hold shared, so none of it is changed in
   /// place again, and a spread or item still found in them needs no layout (flex_arrange.h).
@@ -211,6 +214,10 @@ struct Document {
   /// The document spread at `index` for change; the list and the spread are unshared first.
   [[nodiscard]] Spread& spread_mut(std::size_t index);
   [[nodiscard]] Spread& parent_mut(std::size_t index);
+  /// A document spread's page for change, the spread unshared first. Its items are not handed out,
+  /// so lookups go on trusting the id index for them, where after `spread_mut` they search the
+  /// whole spread until the edit is settled.
+  [[nodiscard]] Page& page_mut(std::size_t spread, std::size_t page);
 
   // [SECTION] Items by id and by place, in search order (item_lookup.cpp)
   /// The place of the first item with the id.
@@ -314,6 +321,8 @@ struct Document {
   // [SECTION] Pages, addressed by index over the pages of all document spreads in reading order
   [[nodiscard]] std::size_t page_count() const;
   [[nodiscard]] std::optional<PageLoc> page_loc(std::size_t index) const;
+  /// `page_loc` of every page, in one walk.
+  [[nodiscard]] std::vector<PageLoc> page_locs() const;
   [[nodiscard]] const Page* page(std::size_t index) const;
   /// The page index of the spread's first page; `page_count` past the end.
   [[nodiscard]] std::size_t first_page_of_spread(std::size_t spread) const;

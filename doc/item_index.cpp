@@ -14,8 +14,9 @@ namespace vt::doc {
 
 namespace {
 
-// Beyond these the index is rebuilt rather than carried further: every answer replays the edits,
-// checks the items handed out and not given back and may search the changed parts.
+// Beyond these the index is not carried further (past the edits, the spreads they reached are
+// indexed again; past the others, it is rebuilt): every answer replays the edits, checks the items
+// handed out and not given back and may search the changed parts.
 constexpr std::size_t k_max_edits = 256;
 constexpr std::size_t k_max_whole_spreads = 64;
 constexpr std::size_t k_max_open = 64;
@@ -109,6 +110,7 @@ std::atomic<std::size_t> g_builds{0};
 std::atomic<std::size_t> g_entries_written{0};
 std::atomic<std::size_t> g_searches{0};
 std::atomic<std::size_t> g_renewals{0};
+std::atomic<std::size_t> g_searched{0};
 // Counted on every lookup, so kept per thread rather than shared.
 thread_local std::size_t g_probes = 0;
 
@@ -618,10 +620,14 @@ struct ItemIndexState {
   [[nodiscard]] std::vector<ItemLoc> search_changed(const Document& d, ItemId id) const {
     g_searches.fetch_add(1, std::memory_order_relaxed);
     std::vector<ItemLoc> out;
+    std::size_t walked = open.size();
     for (const SpreadRef& ref : whole) {
       Path path;
-      if (const Spread* s = d.spread(ref); s != nullptr && find_in(s->items, id, path)) out.push_back({ref, path});
+      const Spread* s = d.spread(ref);
+      if (s != nullptr) walked += s->items.size();
+      if (s != nullptr && find_in(s->items, id, path)) out.push_back({ref, path});
     }
+    g_searched.fetch_add(walked, std::memory_order_relaxed);
     for (const Open& o : open) {
       const Item* at = d.item_at(o.loc);
       if (at == nullptr) continue;  // moved inside a spread searched whole
@@ -791,6 +797,9 @@ Spread& ItemIndexWriter::unshare(Document& d, SpreadRef ref) {
     s.reset();
     d.item_index.change([](ItemIndexState&) { return false; });
   }
+  // The count of first pages holds the spread list: let go, the list is changed in place when
+  // nothing else holds it.
+  if (!ref.is_parent()) d.first_pages_memo.forget();
   auto& list = ref.is_parent() ? d.parents : d.spreads;
   Spread& spread = list.make_mut()[ref.index].make_mut();
   d.item_index.change([&](ItemIndexState& s) {
@@ -808,15 +817,22 @@ bool on_or_after(SpreadRef ref, std::size_t first) { return !ref.is_parent() && 
 // lists some place held before (`names`): each such spread keeps its entries at its new place, and
 // only the spreads new to the list count as changed as a whole. Not when anything happened on top
 // of the index at those places, whose places the edits and items out would then name wrongly.
-bool reordered(const Document& d, ItemIndexState& s, std::size_t before_count, std::size_t first,
-               const std::vector<std::uint64_t>& names) {
-  if (names.size() != before_count - first || s.everything) return false;
+// Nothing happened on top of the index at the document spreads from `first` on: no edit to replay,
+// no spread handed out whole, no item out for change.
+bool nothing_on_top_from(const ItemIndexState& s, std::size_t first) {
+  if (s.everything) return false;
   if (std::any_of(s.edits.begin(), s.edits.end(), [&](const IndexEdit& e) { return on_or_after(e.spread, first); }) ||
       std::any_of(s.whole.begin(), s.whole.end(), [&](const SpreadRef& r) { return on_or_after(r, first); }))
     return false;
   for (const auto* out : {&s.open, &s.covered})
     for (const ItemIndexState::Open& o : *out)
       if (on_or_after(o.loc.spread, first)) return false;
+  return true;
+}
+
+bool reordered(const Document& d, ItemIndexState& s, std::size_t before_count, std::size_t first,
+               const std::vector<std::uint64_t>& names) {
+  if (names.size() != before_count - first || !nothing_on_top_from(s, first)) return false;
   std::vector<std::pair<std::uint64_t, std::size_t>> was;  // the names before, with their places
   for (std::size_t j = first; j < before_count; ++j)
     if (names[j - first] != 0) was.emplace_back(names[j - first], j);
@@ -839,7 +855,11 @@ bool reordered(const Document& d, ItemIndexState& s, std::size_t before_count, s
   }
   if (fresh.size() > k_max_whole_spreads) return false;
   s.base->reorder(first, before_count, now_count, from);
-  for (const SpreadRef& ref : fresh) s.mark_whole(ref);
+  // The list is reported once it is written: the spreads new to it are indexed as they are now, so
+  // that lookups need not search them for the rest of the edit.
+  // A spread renewed too often to be again leaves the next lookup to build the index.
+  for (const SpreadRef& ref : fresh)
+    if (!s.base->renew(d, ref)) s.everything = true;
   s.note_lists(d);
   return true;
 }
@@ -855,7 +875,17 @@ void ItemIndexWriter::spreads_replaced(const Document& d, const SpreadList* befo
     const std::size_t end = std::max(before_count, d.spreads->size());
     if (reordered(d, s, before_count, first, names)) return true;
     if (end - first > k_max_whole_spreads) return false;
+    const bool fresh = nothing_on_top_from(s, first);
     s.base->resized(first, before_count, d.spreads->size());
+    // The list is reported once it is written, so its spreads are indexed as they are now, unless
+    // edits or items out wait on top of the index there: lookups then need not search them for the
+    // rest of the edit, which may hand out few of them or none.
+    if (fresh) {
+      for (std::size_t k = first; k < end; ++k)
+        if (!s.base->renew(d, SpreadRef::doc_spread(k))) return false;
+      s.note_lists(d);
+      return true;
+    }
     for (std::size_t k = first; k < end; ++k) {
       const SpreadRef ref = SpreadRef::doc_spread(k);
       // As for a spread handed out whole: the list the index knows at this place, unless it was
@@ -896,6 +926,35 @@ std::uint64_t ItemIndexWriter::handed_out(const Document& d, const ItemLoc& loc,
   return serial;
 }
 
+namespace {
+
+// Past the edits an index carries, the spreads they reached are indexed afresh from the document as
+// it is now, which holds every one of them, rather than the whole document again: a merge's fills,
+// one edit on each of thousands of spreads, then cost by the spreads they reach. Not when a part
+// handed out for change lies in one of them, which may change yet; false leaves it to a build.
+bool fold_edits(const Document& d, ItemIndexState& s) {
+  if (s.edits.size() <= k_max_edits) return true;
+  if (s.everything || !s.describes(d)) return false;
+  std::vector<SpreadRef> reached;
+  for (const IndexEdit& e : s.edits) reached.push_back(e.spread);
+  std::sort(reached.begin(), reached.end(), spread_before);
+  reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+  for (const SpreadRef& ref : reached) {
+    if (s.in_whole(ref)) return false;
+    for (const auto* out : {&s.open, &s.covered})
+      for (const ItemIndexState::Open& o : *out)
+        if (o.loc.spread == ref) return false;
+  }
+  for (const SpreadRef& ref : reached)
+    if (!s.base->renew(d, ref)) return false;
+  if (s.base->mostly_dead()) return false;
+  s.edits.clear();
+  g_renewals.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+}  // namespace
+
 void ItemIndexWriter::given_back(const Document& d, std::uint64_t serial) {
   d.item_index.change([&](ItemIndexState& s) {
     const auto is_it = [&](const auto& e) { return e.serial == serial; };
@@ -913,12 +972,11 @@ void ItemIndexWriter::given_back(const Document& d, std::uint64_t serial) {
     const Item* item = d.item_at(done.loc);
     if (item != done.item || !s.describes(d)) return false;  // the accessors were bypassed
     if (shape_of(*item) == done.shape) return true;
-    if (s.edits.size() >= k_max_edits) return false;
     IndexEdit e{done.loc.spread, done.loc.path, IndexEdit::Kind::replaced, ids_below(*item)};
     sort_by_id(e.ids);
     s.add_edit(std::move(e));
     if (!s.covered.empty()) s.came_in(*item, done.loc);
-    return true;
+    return fold_edits(d, s);
   });
 }
 
@@ -934,11 +992,10 @@ void ItemIndexWriter::inserted(const Document& d, SpreadRef ref, std::vector<std
       for (auto& o : s.open) (void)e.apply(o.loc);
       s.base->add(ref, e.at[0], e.ids);
     } else {
-      if (s.edits.size() >= k_max_edits) return false;
       s.add_edit(std::move(e));
     }
     if (!s.covered.empty()) s.came_in(item, loc);
-    return true;
+    return fold_edits(d, s);
   });
 }
 
@@ -976,21 +1033,19 @@ void ItemIndexWriter::changed_in_place(const Document& d, SpreadRef ref, std::ve
   if (after == before) return;
   d.item_index.change([&](ItemIndexState& s) {
     if (!s.base) return true;
-    if (s.edits.size() >= k_max_edits) return false;
     sort_by_id(after);
     const ItemLoc loc{ref, at};
     s.add_edit(IndexEdit{ref, std::move(at), IndexEdit::Kind::replaced, std::move(after)});
     if (!s.covered.empty()) s.came_in(item, loc);
-    return true;
+    return fold_edits(d, s);
   });
 }
 
 void ItemIndexWriter::removed(const Document& d, SpreadRef ref, std::vector<std::size_t> at) {
   d.item_index.change([&](ItemIndexState& s) {
     if (!s.base) return true;
-    if (s.edits.size() >= k_max_edits) return false;
     s.add_edit(IndexEdit{ref, std::move(at), IndexEdit::Kind::removed, {}});
-    return true;
+    return fold_edits(d, s);
   });
 }
 
@@ -1219,7 +1274,8 @@ void find_placed_each(const Document& d, std::span<const ItemId> ids, const Plac
 
 ItemIndexWriter::Work ItemIndexWriter::work() {
   return {g_builds.load(std::memory_order_relaxed), g_entries_written.load(std::memory_order_relaxed),
-          g_searches.load(std::memory_order_relaxed), g_probes, g_renewals.load(std::memory_order_relaxed)};
+          g_searches.load(std::memory_order_relaxed), g_probes, g_renewals.load(std::memory_order_relaxed),
+          g_searched.load(std::memory_order_relaxed)};
 }
 
 std::size_t ItemIndexWriter::runs(const Document& d) {

@@ -79,6 +79,9 @@ struct ItemIndexWriter {
     std::size_t searches = 0;
     std::size_t probes = 0;
     std::size_t renewals = 0;
+    /// The top-level items of the spreads handed out whole and the items handed out one by one
+    /// that those searches walked through.
+    std::size_t searched = 0;
   };
   [[nodiscard]] static Work work();
   /// The sorted runs a lookup in the document's index searches; 0 without a current index.

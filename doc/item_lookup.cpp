@@ -7,6 +7,7 @@
 #include "doc/adjacent_tag_internal.h"
 #include "doc/anchored_items_internal.h"
 #include "doc/document.h"
+#include "base/fault.h"
 #include "doc/item_index_internal.h"
 
 namespace vt::doc {
@@ -79,6 +80,11 @@ Spread* Document::spread_mut(SpreadRef ref) {
   Spread& s = ItemIndexWriter::unshare(*this, ref);
   ItemIndexWriter::touched(*this, ref);
   return &s;
+}
+
+Page& Document::page_mut(std::size_t spread, std::size_t page) {
+  VT_CHECK(spread < spreads->size() && page < (*spreads)[spread]->pages.size(), "page past its spread");
+  return ItemIndexWriter::unshare(*this, SpreadRef::doc_spread(spread)).pages[page];
 }
 
 std::vector<SpreadRef> Document::spread_refs() const {

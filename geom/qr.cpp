@@ -48,15 +48,27 @@ Code encode_at(std::string_view text, int version, QRecLevel level) {
           QRcode_free};
 }
 
+// No version-1 symbol at level H holds more characters than this (17 digits).
+constexpr std::size_t k_most_at_1h = 17;
+
 std::optional<Symbol> encode(std::string_view text) {
   if (text.size() > 8000) return std::nullopt;  // beyond any version's capacity
-  Code code = encode_at(text, 0, QR_ECLEVEL_M);
-  if (!code) return std::nullopt;
-  // Raise the level while the version stays the same.
-  for (QRecLevel level : {QR_ECLEVEL_Q, QR_ECLEVEL_H}) {
-    Code higher = encode_at(text, code->version, level);
-    if (!higher || higher->version != code->version) break;
-    code = std::move(higher);
+  // Each encoding tries eight masks on the whole symbol, so the level is found in as few as may be:
+  // what version 1 holds at H is that (the smallest version at M is 1, and H is as high as it
+  // goes); otherwise the smallest version at M, then H, else Q, where that version still holds it.
+  Code code{nullptr, QRcode_free};
+  if (text.size() <= k_most_at_1h)
+    if (Code h = encode_at(text, 1, QR_ECLEVEL_H); h && h->version == 1) code = std::move(h);
+  if (!code) {
+    code = encode_at(text, 0, QR_ECLEVEL_M);
+    if (!code) return std::nullopt;
+    for (QRecLevel level : {QR_ECLEVEL_H, QR_ECLEVEL_Q}) {
+      Code higher = encode_at(text, code->version, level);
+      if (higher && higher->version == code->version) {
+        code = std::move(higher);
+        break;
+      }
+    }
   }
   Symbol s;
   s.width = code->width;

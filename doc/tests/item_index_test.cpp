@@ -422,6 +422,67 @@ TEST(ItemIndex, AnItemOutIsFollowedWhenItComesBackIn) {
   EXPECT_EQ(d.find(ItemId{3}), std::nullopt);
 }
 
+// Items changed in place on as many spreads as the index carries edits for are replayed; one more,
+// and the spreads the edits reached are indexed again on their own, never the whole document, unless
+// one of them is out for change whole, which may change yet. Lookups answer as the walk does.
+TEST(ItemIndex, EditsPastTheLimitIndexTheirSpreadsAgain) {
+  struct Case {
+    const char* name;
+    std::size_t edits;
+    bool spread_out;
+    std::size_t renewals;
+    std::size_t builds;
+  };
+  const Case cases[] = {
+      {"as many edits as carried", 256, false, 0, 0},
+      {"one more", 257, false, 1, 0},
+      {"one more, a spread of them out whole", 257, true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Spread> spreads;
+    for (std::uint64_t k = 0; k < 300; ++k) spreads.push_back(spread_of(k + 1, {frame(1000 + 2 * k), frame(1001 + 2 * k)}));
+    Document d = document_of(std::move(spreads), {}, 1'000'000);
+    ASSERT_TRUE(d.find(ItemId{1000}));
+    if (c.spread_out) (void)d.spread_mut(0);
+    const auto before = ItemIndexWriter::work();
+    for (std::uint64_t k = 0; k < c.edits; ++k)
+      ASSERT_TRUE(d.update_item(ItemId{1000 + 2 * k}, [&](Item& it) {
+        it = group_of(1000 + 2 * k, {frame(2'000'000 + k)});
+      }));
+    for (std::uint64_t k = 0; k < 300; ++k)
+      for (const ItemId id : {ItemId{1000 + 2 * k}, ItemId{1001 + 2 * k}, ItemId{2'000'000 + k}})
+        ASSERT_EQ(d.find(id), walk_find(d, id)) << id.value;
+    const auto after = ItemIndexWriter::work();
+    EXPECT_EQ(after.renewals - before.renewals, c.renewals);
+    EXPECT_EQ(after.builds - before.builds, c.builds);
+  }
+}
+
+// A page changed for itself hands none of its spread's items out: lookups search nothing, and the
+// copy of the document taken before keeps its page as it was.
+TEST(ItemIndex, APageChangedHandsNoItemOut) {
+  std::vector<Item> items;
+  for (std::uint64_t i = 1; i <= 100; ++i) items.push_back(frame(i));
+  Spread first = spread_of(1, std::move(items));
+  first.pages.emplace_back();
+  Document d = document_of({std::move(first), spread_of(2, {})}, {}, 1'000'000);
+  ASSERT_TRUE(d.find(ItemId{1}));
+  const Document kept = d;
+  const auto before = ItemIndexWriter::work();
+  d.page_mut(0, 0).width = 123;
+  EXPECT_EQ(d.spreads->at(0)->pages[0].width, 123);
+  EXPECT_NE(kept.spreads->at(0)->pages[0].width, 123);
+  EXPECT_EQ(d.find(ItemId{5'000'000}), std::nullopt);
+  EXPECT_EQ(d.find(ItemId{100}), (ItemLoc{SpreadRef::doc_spread(0), {99}}));
+  const auto after = ItemIndexWriter::work();
+  EXPECT_EQ(after.searches - before.searches, 0u);
+  EXPECT_EQ(after.builds - before.builds, 0u);
+  (void)d.spread_mut(0);
+  EXPECT_EQ(d.find(ItemId{5'000'000}), std::nullopt);
+  EXPECT_EQ(ItemIndexWriter::work().searched - after.searched, 100u) << "the spread handed out whole is walked";
+}
+
 // Settling an edited document indexes again what lookups would search (a spread handed out whole)
 // and builds nothing; insertions on top, which lookups replay, are kept. After it, a lookup of an
 // id the document does not hold searches nothing.

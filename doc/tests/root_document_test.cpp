@@ -15,7 +15,7 @@ Document with_stories(std::initializer_list<std::uint64_t> ids) {
   return d;
 }
 
-Document with_spreads(std::initializer_list<std::size_t> page_counts) {
+Document with_spreads(const std::vector<std::size_t>& page_counts) {
   Document d;
   auto& list = d.spreads.make_mut();
   for (const auto n : page_counts) {
@@ -163,6 +163,26 @@ TEST(RootDocumentTest, FirstPagesAreCountedOncePerSpreadListAndNeverStale) {
     ASSERT_EQ(*shared_first_pages(d), d.first_pages()) << step;
     ASSERT_EQ(shared_first_pages(d).get(), shared_first_pages(d).get()) << step;
   }
+}
+
+// Each document keeps its own count: composing many documents side by side counts each once.
+TEST(RootDocumentTest, EveryDocumentKeepsItsOwnCountOfFirstPages) {
+  std::vector<Document> documents;
+  for (std::size_t n = 1; n <= 5; ++n) documents.push_back(with_spreads(std::vector<std::size_t>(n, 2)));
+  std::vector<const std::vector<std::uint64_t>*> first;
+  for (const Document& d : documents) first.push_back(shared_first_pages(d).get());
+  for (int round = 0; round < 3; ++round)
+    for (std::size_t k = 0; k < documents.size(); ++k) {
+      const auto counted = shared_first_pages(documents[k]);
+      EXPECT_EQ(counted.get(), first[k]) << "document " << k << " counted again";
+      EXPECT_EQ(*counted, documents[k].first_pages());
+    }
+  // A spread handed out for change lets the count go, so the list is changed in place, not copied.
+  Document& d = documents.back();
+  const SpreadList* list = &*d.spreads;
+  d.spread_mut(0).pages.resize(3);
+  EXPECT_EQ(&*d.spreads, list);
+  EXPECT_EQ(*shared_first_pages(d), (std::vector<std::uint64_t>{0, 3, 5, 7, 9}));
 }
 
 TEST(RootDocumentTest, SectionsNumberAndNamePages) {

@@ -102,13 +102,18 @@ void BM_Merge(benchmark::State& state) {
 }
 BENCHMARK(BM_Merge)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+/// The command after the merge alone, for a profile that collects it (callgrind's --toggle-collect).
+[[gnu::noinline]] CmdResult timed_after_merge(Session& session, std::string_view id, const json::Value& params) {
+  return session.execute(id, params);
+}
+
 /// What follows a merge: the merged document exported as PDF, or inspected, once each.
 void after_merge(benchmark::State& state, std::string_view id, const json::Value& params) {
   const auto records = static_cast<std::size_t>(state.range(0));
   Template t(records);
   if (!t.session.execute("data.merge", json::Value::object())) state.SkipWithError("data.merge failed");
   for (auto _ : state)
-    if (!t.session.execute(id, params)) state.SkipWithError(std::string(id).c_str());
+    if (!timed_after_merge(t.session, id, params)) state.SkipWithError(std::string(id).c_str());
   state.counters["records"] = double(records);
 }
 void BM_MergedExport(benchmark::State& state) {

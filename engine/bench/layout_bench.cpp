@@ -103,11 +103,15 @@ using items_kit::with_items;
 
 // Page structure edits that change no spread's pages or sides, or only spreads without items, by
 // the items in the document: each should cost the same at 1,000 and 100,000 items.
+void page_edit_on(benchmark::State& state, doc::Document d, std::string_view id, const Value& params,
+                  std::size_t select = 0, bool from_start = true) {
+  Session session;
+  items_kit::run_by_items(state, session, std::move(d), id, params, select, from_start,
+                          [](Session& s, std::string_view i, const Value& p) { return s.execute(i, p); });
+}
 void page_edit_by_items(benchmark::State& state, std::string_view id, const Value& params, std::size_t pages = 21,
                         std::size_t select = 0, bool from_start = true) {
-  Session session;
-  items_kit::run_by_items(state, session, with_items(static_cast<std::size_t>(state.range(0)), pages), id, params,
-                          select, from_start, [](Session& s, std::string_view i, const Value& p) { return s.execute(i, p); });
+  page_edit_on(state, with_items(static_cast<std::size_t>(state.range(0)), pages), id, params, select, from_start);
 }
 
 void BM_SectionKeepingSides(benchmark::State& state) {
@@ -140,7 +144,6 @@ void BM_MovePage(benchmark::State& state) {
 // The same move with 100 boxes on each of the two pages that change places, the document's other
 // items spread over the other pages: what the move changes stays the same as the document grows.
 void BM_MovePageOfAHundred(benchmark::State& state) {
-  Session session;
   doc::Document d = layout_kit::pages(21, true);
   const auto items = static_cast<std::size_t>(state.range(0));
   for (std::size_t k = 0; k < items; ++k) {
@@ -149,25 +152,7 @@ void BM_MovePageOfAHundred(benchmark::State& state) {
     const double x = d.spreads->at(loc.spread)->pages[loc.page].x;
     (void)doc::page_kit::put(d, loc.spread, x + 10, x + 20);
   }
-  doc::flex::sync(d);
-  session.add_document(DocState(std::move(d)));
-  DocState& doc_state = *session.active();
-  doc_state.history.limit = 1;
-  const doc::ItemId probe = doc_state.doc->spreads->front()->items.front()->id;
-  (void)doc_state.doc->item(probe);
-  const base::Shared<doc::Document> start = doc_state.doc;
-  for (auto _ : state) {
-    auto r = session.execute("layout.pages.move", Value{{"from", 1}, {"to", 2}});
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(session.active()->doc->item(probe));
-    state.PauseTiming();
-    doc_state.doc = start;
-    doc_state.bump_revision();
-    state.ResumeTiming();
-  }
+  page_edit_on(state, std::move(d), "layout.pages.move", Value{{"from", 1}, {"to", 2}});
 }
 // An item one step forward, and one put above another by "object.reorder", on the first spread.
 void BM_BringForward(benchmark::State& state) {

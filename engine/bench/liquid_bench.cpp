@@ -69,8 +69,14 @@ void resize(benchmark::State& state, std::size_t document_pages) {
 }
 void BM_ResizeGuideBasedPages(benchmark::State& state) { resize(state, 0); }
 void BM_ResizePagesOfA200PageDocument(benchmark::State& state) { resize(state, 200); }
+/// The command alone, for a profile that collects it (callgrind's --toggle-collect).
+[[gnu::noinline]] CmdResult timed_alternate(Session& session, const Value& params) {
+  return session.execute("layout.createAlternate", params);
+}
+
 /// "layout.createAlternate" over documents of 25 to 400 pages of 9 objects each: every page and its
-/// objects copied once. Goal: at most 2.2 times the time per doubling of the pages.
+/// objects copied once. Goal: at most 2.2 times the time and the instructions per doubling of the
+/// pages.
 void BM_CreateAlternate(benchmark::State& state) {
   const auto pages = static_cast<std::size_t>(state.range(0));
   constexpr doc::PageRules rules{.facing_pages = false, .right_to_left_binding = false, .page_width = 600.0,
@@ -88,7 +94,7 @@ void BM_CreateAlternate(benchmark::State& state) {
   session.add_document(DocState(std::move(d)));
   const Value params{{"width", 400.0}, {"height", 600.0}};
   for (auto _ : state) {
-    auto r = session.execute("layout.createAlternate", params);
+    auto r = timed_alternate(session, params);
     if (!r) state.SkipWithError(r.error().text().c_str());
     state.PauseTiming();
     (void)session.execute("edit.undo", Value::object());

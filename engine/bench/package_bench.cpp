@@ -2,7 +2,8 @@
 // - Fresh: the guarded writer's road (`write_links`, then `copy_font` for each font) into an empty
 //   folder, beside `cp -r` and `rsync -a` of the same source tree in the same run (goal: within
 //   1.3 times `cp -r`).
-// - Again: the same package a second time into the same folder (every file replaced).
+// - Again: the same package a second time into the same folder (every file found to hold the very
+//   bytes, read beside its source, and kept).
 // - Command: the whole "file.package" (the document written with its assets, no IDML), fresh.
 
 #include <benchmark/benchmark.h>
@@ -104,9 +105,11 @@ struct Stage {
     if (!links || links->written.size() != k_links) return false;
     std::vector<fs::path> copied, written;
     std::vector<std::string> taken;
+    std::vector<package::RenamedLink> renamed;
     bool all = true;
-    for (const auto& face : faces) all &= package::copy_font(*root, *face, out / "Document Fonts", copied, taken, written).empty();
-    return all;
+    for (const auto& face : faces)
+      all &= package::copy_font(*root, *face, out / "Document Fonts", copied, taken, written, renamed).empty();
+    return all && renamed.empty();
   }
 };
 

@@ -9,6 +9,7 @@
 
 #include "base/enum_names.h"
 #include "base/utf8.h"
+#include "doc/first_pages.h"
 #include "doc/item.h"
 #include "doc/layer.h"
 #include "doc/selection.h"
@@ -183,9 +184,10 @@ CmdResult inspect(Session& session, const Value&) {
   const doc::Document& d = *held;
 
   Value spreads = Value::array();
+  const auto firsts = doc::shared_first_pages(d);
   for (std::size_t s = 0; s < d.spreads->size(); ++s) {
     const doc::Spread& spread = *(*d.spreads)[s];
-    const std::size_t first = d.first_page_of_spread(s);
+    const std::size_t first = static_cast<std::size_t>((*firsts)[s]);
     Value pages = Value::array();
     for (std::size_t p = 0; p < spread.pages.size(); ++p) pages.push_back(page_json(d, spread.pages[p], first + p));
     Value items = Value::array();

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include "doc/item_index_internal.h"
+#include "doc/item_settle.h"
 #include "doc/parents.h"
 #include "doc/tests/page_kit.h"
 #include "engine/cmd/liquid/liquid.h"
@@ -332,6 +334,58 @@ TEST(Liquid, CreateAlternateStaysWithinThePageLimit) {
     if (!ok) {
       EXPECT_EQ(r.error().text(), "invalid parameters for `layout.createAlternate`: a document holds 1 to 9999 pages");
     }
+  }
+}
+
+// The copies are looked up by what is copied: each page's copies go into a spread of their own,
+// and no lookup walks the spreads copied to before. Every copy is then found where a fresh index
+// finds it, and links the story of its original.
+TEST(Liquid, CreateAlternateLooksUpNoMoreThanItCopies) {
+  for (const std::size_t n : {25u, 50u, 100u, 200u}) {
+    SCOPED_TRACE(n);
+    doc::Document d = pages(n, k_single);
+    for (std::size_t s = 0; s < n; ++s)
+      for (std::size_t k = 0; k < 9; ++k) {
+        const double x = static_cast<double>(k % 3) * 150.0, y = static_cast<double>(k / 3) * 200.0;
+        if (k == 4) {
+          ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc_spread(s), {x, y}, {x + 100, y + 150}, d.default_layer(),
+                                       "copy", doc::ParaFormat{}));
+        } else {
+          (void)put(d, s, {x, y, x + 100, y + 150});
+        }
+      }
+    // As a document is after the edit that made it.
+    doc::settle_item_index(d);
+    Session session;
+    session.add_document(DocState(std::move(d)));
+    (void)session.active()->doc->item(session.active()->doc->spreads->front()->items.front()->id);
+    const auto before = doc::ItemIndexWriter::work();
+    const CmdResult r = session.execute("layout.createAlternate", base::json::Value{{"width", 300}, {"height", 400}});
+    ASSERT_TRUE(r) << r.error().text();
+    const auto after = doc::ItemIndexWriter::work();
+    const doc::Document& done = *session.active()->doc;
+    ASSERT_EQ(done.page_count(), 2 * n);
+    // Per copy, a few binary searches of the index and its entries written: no walk of the spreads
+    // copied to before, which made the whole cost 9n times 9n.
+    const std::size_t items = 9 * n;
+    EXPECT_EQ(after.searched - before.searched, 0u) << "items walked by searches of changed spreads";
+    EXPECT_LE(after.builds - before.builds, 1u);
+    EXPECT_LE((after.probes - before.probes) + (after.entries_written - before.entries_written), 64 * items);
+    doc::Document fresh = done;
+    fresh.forget_item_index();
+    std::size_t linked = 0;
+    for (std::size_t s = n; s < 2 * n; ++s) {
+      const doc::Spread& spread = *done.spreads->at(s);
+      ASSERT_EQ(spread.items.size(), 9u);
+      for (std::size_t k = 0; k < spread.items.size(); ++k) {
+        const doc::ItemId id = spread.items[k]->id;
+        EXPECT_EQ(done.find(id), fresh.find(id));
+        EXPECT_EQ(done.find(id), (doc::ItemLoc{doc::SpreadRef::doc_spread(s), {k}}));
+        if (const auto* frame = spread.items[k]->text_frame())
+          linked += done.story(frame->story)->link.has_value() ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(linked, n) << "every copied text frame's story is linked to its original";
   }
 }
 

@@ -3,11 +3,14 @@
 #include <cairo.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <unistd.h>
 
@@ -51,6 +54,28 @@ TEST(QrPath, EmptyAndOverlongTexts) {
   EXPECT_TRUE(qr::qr_size(std::string(2000, 'x')));
 }
 
+// The error-correction level the symbol's format information names (0 M, 1 L, 2 H, 3 Q) and its
+// version, read from the path as drawn in a frame one unit per module with the quiet zone.
+std::pair<int, int> level_and_version(std::string_view text) {
+  const int n = static_cast<int>(*qr::qr_size(text));
+  const double side = n + 4;
+  const auto p = qr::qr_path(text, {0, 0, side, side});
+  std::vector<bool> dark(static_cast<std::size_t>(n * n), false);
+  for (const auto& run : p->subpaths) {
+    const int row = static_cast<int>(std::lround(run.anchors[0].point.y - 2));
+    for (int c = static_cast<int>(std::lround(run.anchors[0].point.x - 2));
+         c < static_cast<int>(std::lround(run.anchors[1].point.x - 2)); ++c)
+      dark[static_cast<std::size_t>(row * n + c)] = true;
+  }
+  const auto at = [&](int x, int y) { return dark[static_cast<std::size_t>(y * n + x)] ? 1 : 0; };
+  // The copy beside the top-left finder: bits 0 to 7 down column 8 (past the timing row), bits 8
+  // to 14 leftwards along row 8.
+  int format = 0;
+  for (int i = 0; i < 8; ++i) format |= at(8, i < 6 ? i : i + 1) << i;
+  for (int i = 0; i < 7; ++i) format |= at(i == 0 ? 7 : 6 - i, 8) << (8 + i);
+  return {((format ^ 0x5412) >> 13) & 3, (n - 17) / 4};
+}
+
 // Renders the path and reads it back with zbarimg, as bytes or as the reader's text; none when it
 // finds no code.
 std::optional<std::string> decode(const PathData& path, int size, bool binary = true) {
@@ -80,6 +105,24 @@ TEST(QrPath, DecodesBack) {
     auto p = qr::qr_path(t, {0, 0, 400, 400});
     ASSERT_TRUE(p);
     EXPECT_EQ(decode(*p, 400), std::optional<std::string>(t));
+  }
+}
+
+// The smallest version that holds the text at level M, the level raised as far as that version
+// still holds it, by the capacities of the standard's table (digits: version 1 holds 34 at M, 27 at
+// Q, 17 at H; version 2 holds 48 at Q, 34 at H).
+TEST(QrPath, TheLevelIsRaisedAsFarAsTheSmallestVersionHolds) {
+  constexpr int M = 0, Q = 3, H = 2;
+  const std::vector<std::tuple<std::string, int, int>> cases{
+      {std::string(1, '7'), H, 1},  {std::string(17, '7'), H, 1}, {std::string(18, '7'), Q, 1},
+      {std::string(27, '7'), Q, 1}, {std::string(28, '7'), M, 1}, {std::string(34, '7'), M, 1},
+      {std::string(35, '7'), Q, 2}, {std::string(48, '7'), Q, 2},
+  };
+  for (const auto& [text, level, version] : cases) {
+    EXPECT_EQ(level_and_version(text), std::pair(level, version)) << text.size() << " digits";
+    auto p = qr::qr_path(text, {0, 0, 400, 400});
+    ASSERT_TRUE(p);
+    EXPECT_EQ(decode(*p, 400), std::optional<std::string>(text));
   }
 }
 

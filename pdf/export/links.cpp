@@ -13,6 +13,7 @@
 #include "compose/composed.h"
 #include "compose/xref.h"
 #include "doc/document.h"
+#include "doc/first_pages.h"
 #include "doc/hyperlink.h"
 #include "doc/mark_records.h"
 #include "doc/item.h"
@@ -91,7 +92,7 @@ std::optional<std::uint64_t> current_page(const doc::Document& doc, const Sheet&
   const auto& pages = (*doc.spreads)[sheet.spread]->pages;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const geom::Rect overlap = pages[i].bounds().intersect(sheet.trim);
-    if (!overlap.is_empty() && overlap.area() > 0) return doc.first_page_of_spread(sheet.spread) + i;
+    if (!overlap.is_empty() && overlap.area() > 0) return (*doc::shared_first_pages(doc))[sheet.spread] + i;
   }
   return std::nullopt;
 }

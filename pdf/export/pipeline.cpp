@@ -64,12 +64,14 @@ std::expected<std::vector<Sheet>, PdfError> sheets(const doc::Document& doc, con
   const auto [top, bottom, inside, outside] = bleed_values(doc, options);
   const double distance = marks_distance(doc, options);
 
-  // 3.
+  // 3. Every page's place and every spread's first page found in one walk each, not one per page.
   std::vector<Sheet> out;
   std::vector<bool> spread_done;
   const auto& spreads = *doc.spreads;
+  const std::vector<doc::PageLoc> locs = doc.page_locs();
+  const std::vector<std::uint64_t> firsts = options.spreads ? doc.first_pages() : std::vector<std::uint64_t>{};
   for (auto index : pages) {
-    auto loc = doc.page_loc(index);
+    const doc::PageLoc* loc = index < locs.size() ? &locs[index] : nullptr;
     if (!loc)
       return std::unexpected(PdfError(PdfErrorKind::page_does_not_exist, std::uint64_t(index) + 1, {}));
     const auto& spread = *spreads[loc->spread];
@@ -81,7 +83,7 @@ std::expected<std::vector<Sheet>, PdfError> sheets(const doc::Document& doc, con
       if (spread_done[loc->spread]) continue;
       spread_done[loc->spread] = true;
       sheet.trim = spread.bounds();
-      const std::size_t first = doc.first_page_of_spread(loc->spread);
+      const std::size_t first = static_cast<std::size_t>(firsts[loc->spread]);
       for (std::size_t p = 0; p < spread.pages.size(); ++p) {
         if (p > 0) sheet.label += "\xE2\x80\x93";
         sheet.label += doc.page_name(first + p);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "doc/document.h"
+#include "doc/first_pages.h"
 #include "doc/item.h"
 #include "doc/parents.h"
 #include "doc/story.h"
@@ -98,7 +99,8 @@ void Exporter::spread(surface::Surface& surface, std::size_t index) {
   if (index >= doc.spreads->size()) return;
   const doc::Spread& sp = *(*doc.spreads)[index];
   // 1.
-  const std::size_t first = doc.first_page_of_spread(index);
+  // Counted once for the document, not walked again for every spread.
+  const std::size_t first = static_cast<std::size_t>((*doc::shared_first_pages(doc))[index]);
   const auto& parents = *doc.parents;
   // 2. The first layer ends on top.
   for (auto layer = doc.layers.rbegin(); layer != doc.layers.rend(); ++layer) {

@@ -285,8 +285,10 @@ void resize_pages_from(doc::Document& d, std::span<const std::uint64_t> pages, s
     }
     return homes.emplace(si, std::move(h)).first->second;
   };
+  // Resizing moves no page to another spread: the places are found once.
+  const std::vector<doc::PageLoc> locs = d.page_locs();
   for (const std::uint64_t n : pages) {
-    const auto loc = n >= 1 ? d.page_loc(static_cast<std::size_t>(n - 1)) : std::nullopt;
+    const doc::PageLoc* loc = n >= 1 && n <= locs.size() ? &locs[static_cast<std::size_t>(n - 1)] : nullptr;
     if (!loc) continue;
     const Homes& home = homes_of(loc->spread);
     doc::Spread& spread = d.spread_mut(loc->spread);

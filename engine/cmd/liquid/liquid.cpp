@@ -252,29 +252,33 @@ CmdResult create_alternate(Session& session, const json::Value& params) {
     const doc::Document before = d;
     (void)doc::insert_pages(d, n - 1, n, before.page(n - 1)->parent);
     object::StoryMap stories;
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto from = before.page_loc(i);
-      const auto to = d.page_loc(n + i);
-      if (!from || !to) continue;
-      const doc::Spread& source = *before.spread(doc::SpreadRef::doc_spread(from->spread));
-      const doc::Page& old_page = source.pages[from->page];
-      doc::Page& copy = d.spread_mut(to->spread).pages[to->page];
+    // The pages are found in one walk each, and the copies' pages are changed without handing
+    // their spreads out whole: lookups would otherwise search every spread copied to so far.
+    const std::vector<doc::PageLoc> froms = before.page_locs();
+    const std::vector<doc::PageLoc> tos = d.page_locs();
+    for (std::size_t i = 0; i < n && i < froms.size() && n + i < tos.size(); ++i) {
+      const doc::PageLoc& from = froms[i];
+      const doc::PageLoc& to = tos[n + i];
+      const doc::Spread& source = *before.spread(doc::SpreadRef::doc_spread(from.spread));
+      const doc::Page& old_page = source.pages[from.page];
+      doc::Page& copy = d.page_mut(to.spread, to.page);
       const double offset = copy.x - old_page.x;
       copy.liquid = rule.value_or(old_page.liquid);
       copy.guides = old_page.guides;
       for (doc::Guide& g : copy.guides)
         if (g.orientation == doc::Orientation::vertical) g.position += offset;
-      const auto limits = page_limits(source, from->page, old_page.bounds());
+      const auto limits = page_limits(source, from.page, old_page.bounds());
       std::vector<doc::ItemId> ids;
       for (std::size_t k = 0; k < source.items.size(); ++k)
         if (on_page(*source.items[k], limits)) ids.push_back(source.items[k]->id);
-      auto copies = object::duplicate_from(d, before, ids, doc::SpreadRef::doc_spread(to->spread), offset, 0.0,
+      auto copies = object::duplicate_from(d, before, ids, doc::SpreadRef::doc_spread(to.spread), offset, 0.0,
                                            &stories);
       if (!copies) return std::unexpected(std::move(copies.error()));
       for (std::size_t k = 0; k < ids.size() && k < copies->size(); ++k) {
         const doc::Item* original = before.item(ids[k]);
+        if (!original || !original->text_frame()) continue;
         const doc::Item* duplicate = d.item((*copies)[k]);
-        if (!original || !duplicate || !original->text_frame() || !duplicate->text_frame()) continue;
+        if (!duplicate || !duplicate->text_frame()) continue;
         const doc::Story* parent = before.story(original->text_frame()->story);
         doc::Story* linked = d.story_mut(duplicate->text_frame()->story);
         if (parent && linked) linked->link = doc::StoryLink{parent->id, parent->rev};

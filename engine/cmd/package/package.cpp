@@ -110,14 +110,61 @@ std::expected<void, EngineError> copy_into(int from, int to, const fs::path& des
   }
 }
 
+/// Both are regular files of the same bytes, read side by side a chunk at a time.
+bool same_contents(const fs::path& a, const fs::path& b) {
+  Fd fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  Fd fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat sa {}, sb {};
+  if (!fa.is_open() || !fb.is_open() || ::fstat(fa.fd(), &sa) != 0 || ::fstat(fb.fd(), &sb) != 0) return false;
+  if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size) return false;
+  std::vector<char> ba(k_copy_chunk), bb(k_copy_chunk);
+  const auto fill = [](int fd, std::vector<char>& buffer) -> ssize_t {
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+      const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return -1;
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+  };
+  for (;;) {
+    const ssize_t na = fill(fa.fd(), ba);
+    const ssize_t nb = fill(fb.fd(), bb);
+    if (na < 0 || na != nb) return false;
+    if (na == 0) return true;
+    if (!std::equal(ba.begin(), ba.begin() + na, bb.begin())) return false;
+  }
+}
+
+struct FontDestination {
+  fs::path path;
+  bool write = true;
+  // The name the run gave it was held by another file.
+  bool displaced = false;
+};
+
+/// Where the font file goes in the fonts folder: its own name, or the next free one when the folder
+/// holds another file of that name (an earlier package's copy of the very bytes is taken as it is).
+std::expected<FontDestination, EngineError> font_destination(const OutputRoot& root, const fs::path& source,
+                                                             const fs::path& fonts_dir, const std::string& name,
+                                                             std::vector<std::string>& taken) {
+  // 7.
+  if (auto ok = root.validate_directory(fonts_dir); !ok) return std::unexpected(std::move(ok.error()));
+  for (bool displaced = false;; displaced = true) {
+    fs::path destination = fonts_dir / unique_name(name, taken);
+    auto exists = root.validate_file_entry(destination);
+    if (!exists) return std::unexpected(std::move(exists.error()));
+    if (!*exists) return FontDestination{std::move(destination), true, displaced};
+    // 8.
+    if (same_file(destination, source) || same_contents(destination, source))
+      return FontDestination{std::move(destination), false, displaced};
+  }
+}
+
 std::expected<void, EngineError> copy_font_file(const OutputRoot& root, const fs::path& source,
                                                 const fs::path& destination) {
-  // 7.
-  if (auto ok = root.validate_directory(destination.parent_path()); !ok) return ok;
-  auto exists = root.validate_file_entry(destination);
-  if (!exists) return std::unexpected(std::move(exists.error()));
-  // 8.
-  if (*exists && same_file(destination, source)) return {};
   Fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!from.is_open()) return std::unexpected(path_error(source, std::generic_category().message(errno)));
   struct stat st {};
@@ -210,7 +257,8 @@ std::expected<WrittenLinks, EngineError> write_links(const OutputRoot& root, con
 }
 
 std::string copy_font(const OutputRoot& root, const vt::fonts::FontFace& face, const fs::path& fonts_dir,
-                      std::vector<fs::path>& copied, std::vector<std::string>& taken, std::vector<fs::path>& written) {
+                      std::vector<fs::path>& copied, std::vector<std::string>& taken, std::vector<fs::path>& written,
+                      std::vector<RenamedLink>& renamed) {
   using Kind = vt::fonts::FontSourceKind;
   // 1.
   if (face.source().kind == Kind::built_in) return " \u2014 included with Pellam Layout";
@@ -228,12 +276,15 @@ std::string copy_font(const OutputRoot& root, const vt::fonts::FontFace& face, c
       name = fmt::format("{}.{}", lead == std::string::npos ? std::string("font") : name.substr(lead), *ext);
     }
   // 6. to 8.
-  const fs::path destination = fonts_dir / unique_name(name, taken);
-  if (auto done = copy_font_file(root, source, destination); !done)
-    return fmt::format(" \u2014 not copied: {}", done.error().text());
+  auto destination = font_destination(root, source, fonts_dir, name, taken);
+  if (!destination) return fmt::format(" \u2014 not copied: {}", destination.error().text());
+  if (destination->write)
+    if (auto done = copy_font_file(root, source, destination->path); !done)
+      return fmt::format(" \u2014 not copied: {}", done.error().text());
   // 9.
   copied.push_back(source);
-  written.push_back(destination);
+  written.push_back(destination->path);
+  if (destination->displaced) renamed.push_back({name, text_of(destination->path.filename())});
   return "";
 }
 
@@ -334,6 +385,7 @@ CmdResult package(Session& session, const json::Value& params) {
   const vt::fonts::ScopedFonts view = vt::fonts::FontDb::global().scoped(current->font_scope);
   std::vector<fs::path> copied;
   std::vector<std::string> taken;
+  std::vector<RenamedLink> fonts_renamed;
   std::vector<std::uint32_t> listed;
   std::string font_lines;
   if (font_rows->is_array())
@@ -346,7 +398,7 @@ CmdResult package(Session& session, const json::Value& params) {
       if (json_true(row, "missing") || json_true(row, "styleMissing"))
         note = " \u2014 MISSING";
       else if (face)
-        note = copy_font(*root, *face, *fonts_dir, copied, taken, files);
+        note = copy_font(*root, *face, *fonts_dir, copied, taken, files, fonts_renamed);
       font_lines += fmt::format("  {} {}{}\n", family, style, note);
     }
   // 8.
@@ -362,7 +414,7 @@ CmdResult package(Session& session, const json::Value& params) {
   std::string fallback_lines;
   for (const vt::fonts::FaceRef f : drawn)
     fallback_lines +=
-        fmt::format("  {} {}{}\n", f->family(), f->style(), copy_font(*root, *f, *fonts_dir, copied, taken, files));
+        fmt::format("  {} {}{}\n", f->family(), f->style(), copy_font(*root, *f, *fonts_dir, copied, taken, files, fonts_renamed));
   // 9. The IDML and PDF copies are extras: a failure is reported, the package stands.
   std::string skipped;
   bool layer_note = false;
@@ -423,9 +475,11 @@ CmdResult package(Session& session, const json::Value& params) {
   if (link_rows->is_array())
     for (const json::Value& row : *link_rows)
       report += fmt::format("  {} ({})\n", json_text(row, "name"), json_text(row, "status"));
-  if (!links->renamed.empty() || !top_renamed.empty()) {
+  if (!links->renamed.empty() || !fonts_renamed.empty() || !top_renamed.empty()) {
     report += "\nCopied under another name (the folder already held a different file of that name)\n";
     for (const RenamedLink& r : links->renamed) report += fmt::format("  {} \u2192 Links/{}\n", r.wanted, r.name);
+    for (const RenamedLink& r : fonts_renamed)
+      report += fmt::format("  {} \u2192 Document Fonts/{}\n", r.wanted, r.name);
     for (const RenamedLink& r : top_renamed) report += fmt::format("  {} \u2192 {}\n", r.wanted, r.name);
   }
   if (layer_note)

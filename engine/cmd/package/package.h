@@ -44,10 +44,12 @@ struct WrittenLinks {
                                                                    const std::optional<std::string>& prefix);
 
 /// The face's font file copied into `fonts_dir` when its kind and licence allow; the report line's
-/// note ("" when copied or already copied in this run).
+/// note ("" when copied or already copied in this run). A file the folder already held is never
+/// replaced: one of the very bytes is taken as the copy, another makes the copy take the next free
+/// name, noted in `renamed`.
 [[nodiscard]] std::string copy_font(const OutputRoot& root, const vt::fonts::FontFace& face, const fs::path& fonts_dir,
                                     std::vector<fs::path>& copied, std::vector<std::string>& taken,
-                                    std::vector<fs::path>& written);
+                                    std::vector<fs::path>& written, std::vector<RenamedLink>& renamed);
 
 /// Appends the faces drawing the composition's text, first seen first, down to 16 levels of
 /// nested cells and notes.

@@ -1,6 +1,7 @@
 // Filling records: the link classification, the preview through the engine (and what ends it and
 // what must not), and the merged document.
 
+#include <bit>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "doc/anchored.h"
 #include "doc/hyperlink.h"
 #include "doc/item.h"
+#include "doc/item_index_internal.h"
 #include "engine/cmd/datamerge/fill.h"
 #include "engine/families.h"
 #include "geom/shapes.h"
@@ -185,6 +187,32 @@ TEST(MergeDocument, ThreeRecordsMakeThreeFilledPagesWithFreshIds) {
   EXPECT_TRUE(out.check());
   // The template is left as it was.
   EXPECT_EQ(s.session.state(template_index)->doc->story(s.t.story)->text(), "Hello <<name>>!");
+}
+
+// Each record's QR code changes its frame in place, an edit the id index carries: past the edits it
+// carries, the pages they reached are indexed again, never the whole merged document, which made a
+// merge of n records cost n times n. Every item is then found where a fresh index finds it.
+TEST(MergeDocument, TheIdIndexIsBuiltOnceHoweverManyRecords) {
+  for (const std::size_t records : {300u, 1200u}) {
+    SCOPED_TRACE(records);
+    Stage s;
+    std::string csv = "name,#code\n";
+    for (std::size_t i = 0; i < records; ++i) csv += fmt::format("Person {0},C-{0}\n", i);
+    s.must("data.source.select", json::Value{{"base64", base::base64::encode(csv)}, {"name", "many.csv"}});
+    const auto before = doc::ItemIndexWriter::work();
+    const json::Value r = s.must("data.merge");
+    const auto after = doc::ItemIndexWriter::work();
+    ASSERT_EQ(r["records"].get<std::size_t>(), records);
+    EXPECT_LE(after.builds - before.builds, 1u);
+    EXPECT_EQ(after.searched - before.searched, 0u);
+    // The template's four boxes and a QR code's path per record, written a few times each as the
+    // index's runs merge (once per halving) and pages are indexed again.
+    EXPECT_LE(after.entries_written - before.entries_written, 16 * records * std::bit_width(records));
+    const doc::Document& out = s.document();
+    doc::Document fresh = out;
+    fresh.forget_item_index();
+    for (const doc::ItemId id : out.all_items()) ASSERT_EQ(out.find(id), fresh.find(id)) << id.value;
+  }
 }
 
 // An anchored object is an item of its story: every record's copy of the story has its own.

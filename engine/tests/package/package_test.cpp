@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -365,12 +366,13 @@ TEST(PackageFonts, TheRestrictedLicenceLevelAloneIsNotCopied) {
   };
   std::vector<fs::path> copied, written;
   std::vector<std::string> taken;
+  std::vector<RenamedLink> renamed;
   for (const Case& c : cases) {
     const fs::path source = font_with_fs_type(sources, c.name, c.fs_type);
     ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
     const vt::fonts::SharedFace face = installed_face(source);
     ASSERT_TRUE(face) << c.name;
-    EXPECT_EQ(copy_font(*root, *face, fonts, copied, taken, written), c.note) << c.name;
+    EXPECT_EQ(copy_font(*root, *face, fonts, copied, taken, written, renamed), c.note) << c.name;
     if (c.copied_as.empty()) {
       EXPECT_FALSE(fs::exists(fonts / c.name)) << c.name;
       continue;
@@ -381,11 +383,61 @@ TEST(PackageFonts, TheRestrictedLicenceLevelAloneIsNotCopied) {
     EXPECT_EQ(mode_of(written.back()), 0640U) << "the source's permission bits";
     // The same file asked again (another face of one collection) is copied once.
     const std::size_t before = written.size();
-    EXPECT_EQ(copy_font(*root, *face, fonts, copied, taken, written), "");
+    EXPECT_EQ(copy_font(*root, *face, fonts, copied, taken, written, renamed), "");
     EXPECT_EQ(written.size(), before);
   }
   EXPECT_EQ(written.size(), 5U);
+  EXPECT_TRUE(renamed.empty());
   EXPECT_FALSE(fs::exists(f.path() / "out" / "Document Fonts" / "Restricted.ttf"));
+}
+
+TEST(PackageFonts, FilesTheFontsFolderHeldAreNeverReplaced) {
+  Folder f;
+  const fs::path sources = f.path() / "sources";
+  fs::create_directories(sources);
+  const fs::path fonts = f.path() / "out" / "Document Fonts";
+  const fs::path source = font_with_fs_type(sources, "Sans.ttf", 0);
+  const std::string font = read(source);
+  // A file as long as the font that differs in its last byte only: the sizes alone do not tell them apart.
+  std::string near = font;
+  near.back() = static_cast<char>(near.back() ^ 1);
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> held;
+    std::string copied_as;
+    bool renamed;
+  };
+  const std::vector<Case> cases{
+      {"nothing held", {}, "Sans.ttf", false},
+      {"another file", {{"Sans.ttf", "the user's own notes"}}, "Sans 2.ttf", true},
+      {"a near copy and another", {{"Sans.ttf", near}, {"Sans 2.ttf", "x"}}, "Sans 3.ttf", true},
+      {"an earlier copy", {{"Sans.ttf", font}}, "Sans.ttf", false},
+      {"an earlier copy past another", {{"Sans.ttf", "x"}, {"Sans 2.ttf", font}}, "Sans 2.ttf", true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(f.path() / "out");
+    for (const auto& [name, bytes] : c.held) f.write("out/Document Fonts/" + name, bytes);
+    auto root = OutputRoot::make(f.path() / "out");
+    ASSERT_TRUE(root);
+    std::vector<fs::path> copied, written;
+    std::vector<std::string> taken;
+    std::vector<RenamedLink> renamed;
+    EXPECT_EQ(copy_font(*root, *installed_face(source), fonts, copied, taken, written, renamed), "") << c.name;
+    for (const auto& [name, bytes] : c.held) EXPECT_EQ(read(fonts / name), bytes) << c.name << ": " << name << " was written over";
+    ASSERT_EQ(written.size(), 1U) << c.name;
+    EXPECT_EQ(written.front(), fonts / c.copied_as) << c.name;
+    EXPECT_EQ(read(written.front()), font) << c.name;
+    ASSERT_EQ(renamed.size(), c.renamed ? 1U : 0U) << c.name;
+    if (c.renamed) {
+      EXPECT_EQ(renamed.front().wanted, "Sans.ttf");
+      EXPECT_EQ(renamed.front().name, c.copied_as);
+    }
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(fonts)) names.insert(e.path().filename().string());
+    std::set<std::string> expected{c.copied_as};
+    for (const auto& held : c.held) expected.insert(held.first);
+    EXPECT_EQ(names, expected) << c.name << ": no other file is left";
+  }
 }
 
 // [SECTION] The commands
@@ -552,6 +604,34 @@ TEST_F(PackageCommands, FilesTheFolderAlreadyHeldAreKeptAndTheNewOnesTakeFreeNam
   ASSERT_TRUE(rows);
   ASSERT_EQ(rows->size(), 1U);
   EXPECT_EQ((*rows)[0]["path"], (out / "Links" / "photo.svg").string()) << rows->dump();
+}
+
+TEST(PackageFontFiles, AFontFileTheFolderHeldStaysAndTheReportSaysWhereTheCopyWent) {
+  Folder f;
+  doc::Document d = kit::document("Fonts", 1);
+  doc::ParaFormat format;
+  format.chars.set_font_family("DejaVu Sans");
+  format.chars.set_font_style("Book");
+  ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc_spread(0), {0, 0}, {400, 100}, d.default_layer(), "Wave", format));
+  Session session{command_registry(), program_seams()};
+  session.add_document(DocState(std::move(d)));
+  const fs::path out = f.path() / "out";
+  const fs::path held = f.write("out/Document Fonts/DejaVuSans.ttf", "not a font, the user's");
+  const CmdResult r = session.execute("file.package", Json{{"dir", out.string()}, {"idml", false}});
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(read(held), "not a font, the user's");
+  const fs::path copy = out / "Document Fonts" / "DejaVuSans 2.ttf";
+  EXPECT_EQ(read(copy), read("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+  std::vector<std::string> files;
+  for (const Json& p : (*r)["files"]) files.push_back(p.get<std::string>());
+  EXPECT_NE(std::ranges::find(files, copy.string()), files.end()) << r->dump();
+  EXPECT_EQ(std::ranges::find(files, held.string()), files.end()) << r->dump();
+  const std::string report = (*r)["report"].get<std::string>();
+  EXPECT_NE(report.find("\nFonts\n  DejaVu Sans Book\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nCopied under another name (the folder already held a different file of that name)\n"
+                        "  DejaVuSans.ttf \u2192 Document Fonts/DejaVuSans 2.ttf\n"),
+            std::string::npos)
+      << report;
 }
 
 TEST_F(PackageCommands, CopyingLinksIntoAFolderOfOtherFilesTakesFreeNames) {
