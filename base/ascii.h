@@ -8,6 +8,13 @@
 
 namespace vt::base {
 
+/// Takes a code point so that decoded text can be tested as well as bytes; a byte past 0x7F is
+/// never a letter or a digit, whether char is signed or not.
+[[nodiscard]] constexpr bool ascii_letter(char32_t c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+[[nodiscard]] constexpr bool ascii_digit(char32_t c) noexcept { return c >= '0' && c <= '9'; }
+
 [[nodiscard]] constexpr char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 [[nodiscard]] inline std::string ascii_lowered(std::string_view text) {

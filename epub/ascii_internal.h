@@ -9,8 +9,8 @@
 
 namespace vt::epub::detail {
 
-inline bool ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+using base::ascii_digit;
+using base::ascii_letter;
 
 /// ASCII letters lowered and digits, every run of other bytes one hyphen between them ("Minion
 /// Pro-Bold Italic" → "minion-pro-bold-italic"); never a hyphen at either end.

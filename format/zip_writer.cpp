@@ -14,38 +14,71 @@ using Bytes = doc::Bytes;
 // Named, not unnamed: `ZipWriter::Impl`, declared in the header, holds one.
 namespace zip_writing {
 
-// The archive's target: a byte vector the library writes, seeks in (to complete local headers) and
-// commits. Writing straight into the vector that is returned saves a copy of the whole package.
-class VectorTarget {
+// What every source handed to the library shares: it reads from a span of bytes, keeps the read
+// position and the error the library asks for, and refuses commands it does not list.
+class ByteSpanSource {
  public:
-  explicit VectorTarget(std::size_t expected) { writing_.reserve(expected); }
-  ~VectorTarget() { zip_error_fini(&error_); }
+  ByteSpanSource(const ByteSpanSource&) = delete;
+  ByteSpanSource& operator=(const ByteSpanSource&) = delete;
 
+  /// The library's entry point for a source of kind `Source`, which answers through its `command`.
+  template <class Source>
   static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    return static_cast<VectorTarget*>(self)->command(data, len, cmd);
+    return static_cast<Source*>(self)->command(data, len, cmd);
   }
-  Bytes take() { return std::move(committed_); }
 
- private:
-  zip_int64_t command(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+ protected:
+  ByteSpanSource() { zip_error_init(&error_); }
+  ~ByteSpanSource() { zip_error_fini(&error_); }
+
+  /// Answers opening, reading, closing, the error and freeing from `bytes`; refuses any other command.
+  zip_int64_t read_command(std::span<const std::uint8_t> bytes, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     switch (cmd) {
       case ZIP_SOURCE_OPEN: read_ = 0; return 0;
       case ZIP_SOURCE_READ: {
-        const std::size_t n = std::min<std::size_t>(len, committed_.size() - read_);
-        std::memcpy(data, committed_.data() + read_, n);
+        const std::size_t n = std::min<std::size_t>(len, bytes.size() - read_);
+        std::memcpy(data, bytes.data() + read_, n);
         read_ += n;
         return static_cast<zip_int64_t>(n);
       }
       case ZIP_SOURCE_CLOSE: return 0;
-      case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->size = committed_.size();
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-      }
       case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, len);
       case ZIP_SOURCE_FREE: return 0;
+      default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+
+  /// The stat record the library passed in, filled with the size the source holds.
+  static zip_stat_t& stat_of_size(void* data, std::uint64_t size) {
+    auto* st = static_cast<zip_stat_t*>(data);
+    zip_stat_init(st);
+    st->size = size;
+    st->valid |= ZIP_STAT_SIZE;
+    return *st;
+  }
+
+  zip_int64_t seek(std::size_t& pos, std::size_t size, void* data, zip_uint64_t len) {
+    const zip_int64_t to = zip_source_seek_compute_offset(pos, size, data, len, &error_);
+    if (to < 0) return -1;
+    pos = static_cast<std::size_t>(to);
+    return 0;
+  }
+
+  std::size_t read_ = 0;
+  zip_error_t error_;
+};
+
+// The archive's target: a byte vector the library writes, seeks in (to complete local headers) and
+// commits. Writing straight into the vector that is returned saves a copy of the whole package.
+class VectorTarget : public ByteSpanSource {
+ public:
+  explicit VectorTarget(std::size_t expected) { writing_.reserve(expected); }
+
+  Bytes take() { return std::move(committed_); }
+
+  zip_int64_t command(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_STAT: stat_of_size(data, committed_.size()); return sizeof(zip_stat_t);
       case ZIP_SOURCE_SEEK: return seek(read_, committed_.size(), data, len);
       case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(read_);
       case ZIP_SOURCE_BEGIN_WRITE:
@@ -72,26 +105,14 @@ class VectorTarget {
                                               ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
                                               ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
                                               ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
-      default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+      default: return read_command(committed_, data, len, cmd);
     }
   }
 
-  zip_int64_t seek(std::size_t& pos, std::size_t size, void* data, zip_uint64_t len) {
-    const zip_int64_t to = zip_source_seek_compute_offset(pos, size, data, len, &error_);
-    if (to < 0) return -1;
-    pos = static_cast<std::size_t>(to);
-    return 0;
-  }
-
+ private:
   Bytes committed_;
   Bytes writing_;
-  std::size_t read_ = 0;
   std::size_t write_ = 0;
-  zip_error_t error_ = [] {
-    zip_error_t e;
-    zip_error_init(&e);
-    return e;
-  }();
 };
 
 // One raw Deflate stream reset for every entry: a stream made and dropped per entry (the library's
@@ -151,41 +172,20 @@ class Deflater {
 
 // An entry compressed already, handed to the library with its sizes and checksum so that it copies
 // the data as it is.
-class Compressed {
+class Compressed : public ByteSpanSource {
  public:
   Compressed(Bytes data, std::uint64_t size, std::uint32_t crc, int level)
-      : data_(std::move(data)), size_(size), crc_(crc), level_(level) {
-    zip_error_init(&error_);
-  }
-  Compressed(const Compressed&) = delete;
-  Compressed& operator=(const Compressed&) = delete;
-  ~Compressed() { zip_error_fini(&error_); }
+      : data_(std::move(data)), size_(size), crc_(crc), level_(level) {}
 
-  static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    return static_cast<Compressed*>(self)->command(data, len, cmd);
-  }
-
- private:
   zip_int64_t command(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     switch (cmd) {
-      case ZIP_SOURCE_OPEN: read_ = 0; return 0;
-      case ZIP_SOURCE_READ: {
-        const std::size_t n = std::min<std::size_t>(len, data_.size() - read_);
-        std::memcpy(data, data_.data() + read_, n);
-        read_ += n;
-        return static_cast<zip_int64_t>(n);
-      }
-      case ZIP_SOURCE_CLOSE: return 0;
       case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->size = size_;
-        st->comp_size = data_.size();
-        st->comp_method = ZIP_CM_DEFLATE;
-        st->crc = crc_;
-        st->encryption_method = ZIP_EM_NONE;
-        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
-                     ZIP_STAT_ENCRYPTION_METHOD;
+        zip_stat_t& st = stat_of_size(data, size_);
+        st.comp_size = data_.size();
+        st.comp_method = ZIP_CM_DEFLATE;
+        st.crc = crc_;
+        st.encryption_method = ZIP_EM_NONE;
+        st.valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
         return sizeof(zip_stat_t);
       }
       case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
@@ -196,21 +196,18 @@ class Compressed {
         attributes->general_purpose_bit_mask = 0x0006;
         return 0;
       }
-      case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, len);
-      case ZIP_SOURCE_FREE: return 0;
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
-      default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+      default: return read_command(data_, data, len, cmd);
     }
   }
 
+ private:
   Bytes data_;
   std::uint64_t size_;
   std::uint32_t crc_;
   int level_;
-  std::size_t read_ = 0;
-  zip_error_t error_;
 };
 
 class Archiver {
@@ -218,7 +215,7 @@ class Archiver {
   Archiver(std::size_t expected, int level) : target_(expected), deflater_(level), level_(level) {
     zip_error_t error;
     zip_error_init(&error);
-    source_ = zip_source_function_create(&VectorTarget::callback, &target_, &error);
+    source_ = zip_source_function_create(&ByteSpanSource::callback<VectorTarget>, &target_, &error);
     if (source_) {
       zip_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
       if (!zip_) zip_source_free(source_);
@@ -252,7 +249,7 @@ class Archiver {
       compressed_.emplace_back(std::move(*packed), data.size(), crc, level_);
       zip_error_t error;
       zip_error_init(&error);
-      source = zip_source_function_create(&Compressed::callback, &compressed_.back(), &error);
+      source = zip_source_function_create(&ByteSpanSource::callback<Compressed>, &compressed_.back(), &error);
       zip_error_fini(&error);
       if (!source) return std::unexpected(std::string("the ZIP library could not take the entry"));
     } else {

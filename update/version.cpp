@@ -11,11 +11,8 @@
 namespace vt::update::version {
 namespace {
 
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-bool is_ident_char(char c) noexcept {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
-bool all_digits(std::string_view s) noexcept { return !s.empty() && std::ranges::all_of(s, is_digit); }
+bool is_ident_char(char c) noexcept { return base::ascii_digit(c) || base::ascii_letter(c) || c == '-'; }
+bool all_digits(std::string_view s) noexcept { return !s.empty() && std::ranges::all_of(s, base::ascii_digit); }
 
 /// A number without a leading zero that fits 64 bits.
 std::optional<std::uint64_t> number(std::string_view s) {

@@ -15,6 +15,7 @@
 #include "app-ui/kit/rtl/rtl.h"
 #include "app-ui/kit/rtl/shown.h"
 #include "app-ui/kit/theme/tokens.h"
+#include "base/ascii.h"
 #include "base/translatable.h"
 #include "engine/session.h"
 #include "fonts/db.h"
@@ -43,11 +44,6 @@ bool flag(const Json& entry, const char* key) {
   return it != entry.end() && *it == Json(true);
 }
 bool missing(const Json& entry) { return flag(entry, "missing") || flag(entry, "styleMissing"); }
-
-bool equal_ascii_folded(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::ranges::equal(a, b, {}, lower, lower);
-}
 
 std::vector<std::string> styles_of(const AppCore& app, std::string_view family) {
   const engine::DocState* state = app.session.active();
@@ -204,7 +200,7 @@ std::string settled_style(std::string_view current, std::string_view selected, c
   if (styles.empty() || std::ranges::find(styles, current) != styles.end()) return std::string(current);
   for (const std::string_view wanted : {selected, std::string_view("Regular")})
     for (const std::string& s : styles)
-      if (equal_ascii_folded(s, wanted)) return s;
+      if (base::ascii_iequal(s, wanted)) return s;
   return styles.front();
 }
 

@@ -263,7 +263,8 @@ endif()
 # The tab ruler, its alignment buttons and commit-on-leave field, shared with the style dialogs.
 target_sources(vt_app_ui_panels PRIVATE panels/tabs/ruler.cpp)
 # The style dialogs' paragraph sections over the tab ruler and the swatch menus.
-target_sources(vt_app_ui_panels PRIVATE dialogs/style/para_sections.cpp)
+target_sources(vt_app_ui_panels PRIVATE dialogs/style/para_sections.cpp dialogs/style/para_tabs.cpp dialogs/style/para_rules.cpp
+                                         dialogs/style/para_borders.cpp)
 # The floating Tabs panel over the ruler, placing itself above the selected text frame.
 target_sources(vt_app_ui_panels PRIVATE panels/tabs/panel.cpp)
 if(TARGET vt_app_ui_panels_tests)

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "doc/otf.h"
 #include "doc/styles.h"
 #include "idml/import/char_attrs.h"
@@ -138,7 +139,7 @@ class Writer {
 
   void font_family(const std::string& family) {
     if (const doc::CompositeFont* font = ex_.document.styles->composite_font(family)) {
-      props_.push_back(p("AppliedFont", "object", "CompositeFont/" + values::escape_id(font->name)));
+      props_.push_back(p("AppliedFont", "object", "CompositeFont/" + base::escape_name(font->name)));
       return;
     }
     props_.push_back(p("AppliedFont", "string", family));

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "color/swatch.h"
 #include "idml/values/format.h"
 
@@ -49,7 +50,7 @@ Ex::Ex(const doc::Document& doc, const ExportOptions& opts)
       swatches.emplace(s.name, *fixed);
       continue;
     }
-    const std::string base = fmt::format("{}/{}", swatch_prefix(s.value), values::escape_id(s.name));
+    const std::string base = fmt::format("{}/{}", swatch_prefix(s.value), base::escape_name(s.name));
     std::string id = base;
     for (std::uint64_t n = 2; used.contains(id); ++n) id = fmt::format("{} {}", base, n);
     used.insert(id);
@@ -58,7 +59,7 @@ Ex::Ex(const doc::Document& doc, const ExportOptions& opts)
   std::unordered_set<std::string> stroke_ids;
   for (const doc::StrokeStyleDef& style : doc.stroke_styles) {
     if (stroke_styles.contains(style.name) || !written_stroke_style(style.kind)) continue;
-    const std::string base = "CustomStrokeStyle/" + values::escape_id(style.name);
+    const std::string base = "CustomStrokeStyle/" + base::escape_name(style.name);
     std::string id = base;
     for (std::uint64_t n = 2; stroke_ids.contains(id); ++n) id = fmt::format("{} {}", base, n);
     stroke_ids.insert(id);
@@ -122,13 +123,13 @@ std::pair<std::string_view, std::string> color_value(const color::Color& color) 
 
 std::string topic_self(const TopicPath& path) {
   std::string out = "ix";
-  for (const std::string& level : path) out += "Topicn" + values::escape_id(level);
+  for (const std::string& level : path) out += "Topicn" + base::escape_name(level);
   return out;
 }
 
 std::string condition_self(std::string_view name) {
   std::string out = "Condition/";
-  for (const char c : values::escape_id(name)) {
+  for (const char c : base::escape_name(name)) {
     if (c == ' ') out += "%20";
     else out += c;
   }
@@ -145,12 +146,12 @@ std::vector<std::string> first_named_selfs(std::string_view prefix, const std::v
   std::vector<std::size_t> repeats;
   // First objects first, so a later name spelled like a numbered repeat still gets its own id.
   for (std::size_t i = 0; i < names.size(); ++i) {
-    std::string self = std::string(prefix) + values::escape_id(names[i]);
+    std::string self = std::string(prefix) + base::escape_name(names[i]);
     if (used.insert(self).second) out[i] = std::move(self);
     else repeats.push_back(i);
   }
   for (const std::size_t i : repeats) {
-    const std::string base = std::string(prefix) + values::escape_id(names[i]);
+    const std::string base = std::string(prefix) + base::escape_name(names[i]);
     std::string self = base;
     for (std::uint64_t n = 2; used.contains(self); ++n) self = fmt::format("{} {}", base, n);
     used.insert(self);

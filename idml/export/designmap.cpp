@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "idml/export/stories.h"
 
 #include "doc/mark_records.h"
@@ -61,7 +62,7 @@ std::map<std::string, doc::Kinsoku> kinsoku_in_use(const doc::Document& document
 
 xml::El kinsoku_el(const doc::Kinsoku& set) {
   return xml::El::make("KinsokuTable")
-      .attr("Self", "KinsokuTable/" + values::escape_id(set.name))
+      .attr("Self", "KinsokuTable/" + base::escape_name(set.name))
       .attr("Name", set.name)
       .attr("CantBeginLineChars", set.no_start)
       .attr("CantEndLineChars", set.no_end)
@@ -308,7 +309,7 @@ std::string designmap(Ex& ex, const PartNames& names) {
 namespace designmap_res {
 
 xml::El mojikumi_table_el(const doc::MojikumiTable& table, std::string_view self) {
-  xml::El el = xml::El::make("MojikumiTable").attr("Self", self).attr("Name", values::escape_id(table.name));
+  xml::El el = xml::El::make("MojikumiTable").attr("Self", self).attr("Name", base::escape_name(table.name));
   if (!table.based_on.empty()) el.set("BasedOnMojikumiSet", table.based_on);
   if (table.overrides.empty()) return el;
   xml::El list = xml::El::make("OverrideMojikumiAkiList");
@@ -360,7 +361,7 @@ std::unordered_set<std::string> fixed_variable_ids() {
 
 std::string text_variable_self(std::string_view name, std::unordered_set<std::string>& used) {
   // Escaped and numbered on a repeat: a name may hold ":" and two variables may share one.
-  const std::string base = "dTextVariablen" + values::escape_id(name);
+  const std::string base = "dTextVariablen" + base::escape_name(name);
   std::string self = base;
   for (std::uint64_t n = 2; used.contains(self); ++n) self = fmt::format("{} {}", base, n);
   used.insert(self);

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "color/swatch.h"
 #include "idml/values/format.h"
 #include "idml/xml/write.h"
@@ -153,7 +154,7 @@ class GraphicWriter {
         remember(c->color, self);
         if (!spot) continue;
         const bool to_process = inks.all_to_process || to_process_.contains(s.name);
-        xml::El ink = ink_el(unique(used_, "Ink/" + values::escape_id(s.name)), s.name, "45", to_process, "0.5",
+        xml::El ink = ink_el(unique(used_, "Ink/" + base::escape_name(s.name)), s.name, "45", to_process, "0.5",
                              inks_.size() + 1);
         if (const auto alias = aliases_.find(s.name); alias != aliases_.end())
           ink.attrs.insert(ink.attrs.begin(), {xml::Name("AliasInkName"), alias->second});
@@ -246,7 +247,7 @@ class GraphicWriter {
     std::set<std::string> groups{"ColorGroup/[Root Color Group]"};
     for (const doc::ColorGroup& group : d_.color_groups) {
       xml::El el = xml::El::make("ColorGroup")
-                       .attr("Self", unique(groups, "ColorGroup/" + values::escape_id(group.name)))
+                       .attr("Self", unique(groups, "ColorGroup/" + base::escape_name(group.name)))
                        .attr("Name", group.name)
                        .attr("IsRootColorGroup", "false");
       for (const std::string& member : group.swatches) {

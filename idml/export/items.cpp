@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "doc/document.h"
 #include "doc/effects.h"
 #include "doc/graphic.h"
@@ -357,7 +358,7 @@ void StyleGroup::emit(xml::El& parent, std::string_view group_element, std::stri
   for (auto& [name, group] : groups_) {
     const std::string path = parent_path.empty() ? name : fmt::format("{}:{}", parent_path, name);
     xml::El g = xml::El::make(group_element)
-                    .attr("Self", fmt::format("{}/{}", group_element, values::escape_id(path)))
+                    .attr("Self", fmt::format("{}/{}", group_element, base::escape_name(path)))
                     .attr("Name", name);
     std::move(group).emit(g, group_element, path);
     parent.push(std::move(g));

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "base/utf8.h"
 #include "idml/export/designmap.h"
 #include "idml/import/para_attrs.h"
@@ -79,7 +80,7 @@ class Writer {
     const doc::OptKinsoku* set = a_.kinsoku();
     if (!set) return;
     if (!*set || (*set)->name.empty()) props_.push_back(p(row.idml, "enumeration", "Nothing"));
-    else props_.push_back(p(row.idml, "object", "KinsokuTable/" + values::escape_id((*set)->name)));
+    else props_.push_back(p(row.idml, "object", "KinsokuTable/" + base::escape_name((*set)->name)));
   }
 
   // A table's name escaped as its id is, so that the reference names the designmap's table; the
@@ -89,7 +90,7 @@ class Writer {
     if (!text) return;
     constexpr std::string_view k_prefix = "MojikumiTable/";
     if (text->starts_with(k_prefix))
-      props_.push_back(p(row.idml, "object", std::string(k_prefix) + values::escape_id(std::string_view(*text).substr(k_prefix.size()))));
+      props_.push_back(p(row.idml, "object", std::string(k_prefix) + base::escape_name(std::string_view(*text).substr(k_prefix.size()))));
     else props_.push_back(p(row.idml, "enumeration", *text));
   }
 
@@ -191,7 +192,7 @@ class Writer {
       case R::swatch: return attr(row.idml, ex_.sw(v));
       case R::char_style: return attr(row.idml, character_self(v));
       case R::list_name:
-        return attr(row.idml, v.empty() ? std::string("$ID/[Default]") : "NumberingList/" + values::escape_id(v));
+        return attr(row.idml, v.empty() ? std::string("$ID/[Default]") : "NumberingList/" + base::escape_name(v));
       case R::bullet_char: return bullet_char(row, v);
       case R::bullets_font: return attr(row.idml, v.empty() ? std::string("$ID/") : v);
       case R::bullets_font_style: return attr(row.idml, v.empty() ? std::string("Nothing") : v);

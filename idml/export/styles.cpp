@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "idml/export/char_attrs.h"
 #include "idml/export/designmap.h"
 #include "idml/export/items.h"
@@ -276,7 +277,7 @@ std::string styles_part(Ex& ex) {
   // Every list, used or not.
   for (const doc::NumberedList& list : ex.document.settings.lists)
     root.push(El::make("NumberingList")
-                  .attr("Self", "NumberingList/" + values::escape_id(list.name))
+                  .attr("Self", "NumberingList/" + base::escape_name(list.name))
                   .attr("Name", list.name)
                   .attr("ContinueNumbersAcrossStories", list.continue_across_stories)
                   .attr("ContinueNumbersAcrossDocuments", false));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/name_escape.h"
 #include "base/utf8.h"
 #include "idml/import/select.h"
 #include "idml/names/enums.h"
@@ -17,6 +18,7 @@
 namespace {
 
 namespace names = vt::idml::names;
+namespace base = vt::base;
 namespace values = vt::idml::values;
 namespace import = vt::idml::import;
 namespace xml = vt::idml::xml;
@@ -41,8 +43,8 @@ void stable_optional(In in, Out out, std::string_view text) {
 }
 
 void texts(std::string_view s) {
-  check(values::unescape_id(values::escape_id(s)) == std::string(s));
-  (void)values::unescape_id(s);
+  check(base::unescape_name(base::escape_name(s)) == std::string(s));
+  (void)base::unescape_name(s);
   for (const values::BuiltinStyles table :
        {values::BuiltinStyles(values::k_paragraph_builtins),
         values::BuiltinStyles(values::k_character_builtins), values::BuiltinStyles(values::k_object_builtins),

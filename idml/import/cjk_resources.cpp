@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "idml/import/importer.h"
 #include "idml/import/list_entries.h"
 #include "idml/import/text_helpers.h"
@@ -27,7 +28,7 @@ std::expected<void, IdmlError> Importer::read_cjk_tables(Elements all) {
     else if (const auto self = e.get("Self")) {
       std::string_view rest = *self;
       while (rest.starts_with("CompositeFont/")) rest.remove_prefix(std::string_view("CompositeFont/").size());
-      font.name = values::unescape_id(rest);
+      font.name = base::unescape_name(rest);
     }
     if (const auto self = e.get("Self"))
       composite_fonts.insert_or_assign(std::string(*self), fmt::format("CompositeFont/{}", font.name));
@@ -49,7 +50,7 @@ std::expected<void, IdmlError> Importer::read_cjk_tables(Elements all) {
     doc::MojikumiTable table;
     const auto self = e.get("Self");
     const auto name = e.get("Name");
-    table.name = name ? values::unescape_id(*name) : std::string();
+    table.name = name ? base::unescape_name(*name) : std::string();
     // One malformed row costs its table, not the document.
     std::optional<IdmlError> fault;
     if (const xml::El* list = e.prop_el("OverrideMojikumiAkiList"))

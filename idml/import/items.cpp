@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/name_escape.h"
 #include "idml/corners.h"
 #include "idml/import/frame_options.h"
 #include "idml/import/importer.h"
@@ -134,7 +135,7 @@ std::optional<doc::Item> Importer::item(const xml::El& e, const geom::Affine& pa
     else {
       std::string_view bare = *style;
       if (bare.starts_with("ObjectStyle/")) bare.remove_prefix(std::string_view("ObjectStyle/").size());
-      it.object_style = values::style_name_in(values::k_object_builtins, values::unescape_id(bare));
+      it.object_style = values::style_name_in(values::k_object_builtins, base::unescape_name(bare));
     }
   }
   if (*shape != doc::Shape::group) {

@@ -9,6 +9,7 @@
 
 #include <numbers>
 
+#include "base/name_escape.h"
 #include "idml/import/importer.h"
 #include "idml/names/enums.h"
 #include "idml/values/format.h"
@@ -275,7 +276,7 @@ std::vector<const xml::El*> Importer::object_style_bases(std::optional<std::stri
     const auto based_on = found->second.prop("BasedOn");
     if (!based_on) break;
     const std::string_view trimmed = xml::trim(*based_on);
-    current = trimmed.starts_with(k_prefix) ? std::string(trimmed) : std::string(k_prefix) + values::escape_id(trimmed);
+    current = trimmed.starts_with(k_prefix) ? std::string(trimmed) : std::string(k_prefix) + base::escape_name(trimmed);
   }
   return out;
 }

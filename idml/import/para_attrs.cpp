@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "base/name_escape.h"
 #include "idml/import/importer.h"
 #include "idml/import/list_entries.h"
 #include "idml/import/object_style.h"
@@ -316,7 +317,7 @@ void read_para_row(Importer& im, const xml::El& e, const ParaRow& row, doc::Para
     case R::mojikumi:
       if (const auto v = e.prop(row.idml)) {
         const auto table = im.mojikumi_tables.find(*v);
-        out.set_mojikumi(table != im.mojikumi_tables.end() ? table->second : values::unescape_id(*v));
+        out.set_mojikumi(table != im.mojikumi_tables.end() ? table->second : base::unescape_name(*v));
       }
       return;
     case R::kinsoku:

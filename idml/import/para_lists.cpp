@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/name_escape.h"
 #include "base/utf8.h"
 #include "idml/import/list_entries.h"
 #include "idml/values/format.h"
@@ -90,7 +91,7 @@ void read_para_list_row(const xml::El& e, const ParaRow& row, doc::ParaAttrs& ou
       if (const auto v = trimmed(e, row.idml)) {
         std::string_view rest = *v;
         while (rest.starts_with("NumberingList/")) rest.remove_prefix(14);
-        out.set_list_name(rest.starts_with("$ID/") ? std::string() : values::unescape_id(rest));
+        out.set_list_name(rest.starts_with("$ID/") ? std::string() : base::unescape_name(rest));
       }
       return;
     case R::start_at:

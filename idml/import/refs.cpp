@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "idml/import/importer.h"
 #include "idml/values/format.h"
 
@@ -16,7 +17,7 @@ std::string style_ref(const Map& refs, std::string_view reference, std::string_v
   if (const auto found = refs.find(std::string(reference)); found != refs.end()) return found->second;
   // 2.
   while (reference.starts_with(prefix)) reference.remove_prefix(prefix.size());
-  return values::style_name_in(table, values::unescape_id(reference));
+  return values::style_name_in(table, base::unescape_name(reference));
 }
 
 std::string component(float v, double scale) { return fmt::format("{}", std::round(double(v) * scale) + 0.0); }

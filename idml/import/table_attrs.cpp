@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "base/name_escape.h"
 #include "idml/import/importer.h"
 #include "idml/import/text_helpers.h"
 #include "idml/values/format.h"
@@ -84,7 +85,7 @@ std::optional<std::string> Importer::para_setting(const xml::El& e, std::string_
     if (!text) return std::nullopt;
     const std::string_view r = xml::trim(*text);
     if (r.starts_with("ParagraphStyle/")) return std::string(r);
-    return "ParagraphStyle/" + values::escape_id(r);
+    return "ParagraphStyle/" + base::escape_name(r);
   };
   std::optional<std::string> reference =
       reference_of(e.local() == "ParagraphStyle" ? e.prop("BasedOn") : std::optional<std::string>(e.get("AppliedParagraphStyle")));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/name_escape.h"
 #include "base/tests/tool_run.h"
 #include "base/utf8.h"
 
@@ -131,9 +132,9 @@ TEST(IdmlFormat, NumberRows) {
 }
 
 TEST(IdmlFormat, IdsAndStyleNames) {
-  EXPECT_EQ(escape_id("a%b:c"), "a%25b%3ac");
-  EXPECT_EQ(unescape_id("a%3Ab%253a"), "a:b%3a");
-  EXPECT_EQ(unescape_id("%2%3%"), "%2%3%");
+  EXPECT_EQ(base::escape_name("a%b:c"), "a%25b%3ac");
+  EXPECT_EQ(base::unescape_name("a%3Ab%253a"), "a:b%3a");
+  EXPECT_EQ(base::unescape_name("%2%3%"), "%2%3%");
 
   EXPECT_EQ(style_name_out(k_paragraph_builtins, "[Basic Paragraph]"), "$ID/NormalParagraphStyle");
   EXPECT_EQ(style_name_out(k_paragraph_builtins, "A:B/C\\D"), "A\\:B:C\\\\D");
@@ -149,11 +150,11 @@ TEST(IdmlFormat, IdsAndStyleNames) {
     SCOPED_TRACE(name);
     const std::string self = style_self("ParagraphStyle", k_paragraph_builtins, name);
     ASSERT_TRUE(self.starts_with("ParagraphStyle/"));
-    EXPECT_EQ(style_name_in(k_paragraph_builtins, unescape_id(self.substr(15))), name);
+    EXPECT_EQ(style_name_in(k_paragraph_builtins, base::unescape_name(self.substr(15))), name);
   }
   EXPECT_EQ(style_name_out(k_paragraph_builtins, "$ID/"), "$ID:");
   EXPECT_EQ(style_name_in(k_paragraph_builtins, "$ID/"), "");
-  EXPECT_EQ(unescape_id(escape_id("100%\\")), "100%\\");
+  EXPECT_EQ(base::unescape_name(base::escape_name("100%\\")), "100%\\");
   EXPECT_EQ(style_self("ParagraphStyle", k_paragraph_builtins, "Heads/Title"),
             "ParagraphStyle/Heads%3aTitle");
   EXPECT_EQ(style_self("ParagraphStyle", k_paragraph_builtins, "[Basic Paragraph]"),
@@ -186,11 +187,11 @@ rc::Gen<std::string> escapable_text() {
 
 RC_GTEST_PROP(IdmlFormat, IdsAndStyleNamesRoundTrip, ()) {
   const std::string text = *escapable_text();
-  const std::string escaped = escape_id(text);
+  const std::string escaped = base::escape_name(text);
   RC_ASSERT(escaped.find(':') == std::string::npos);
-  RC_ASSERT(unescape_id(escaped) == text);
+  RC_ASSERT(base::unescape_name(escaped) == text);
   for (const BuiltinStyles table : {BuiltinStyles(k_paragraph_builtins), BuiltinStyles(k_object_builtins)})
-    RC_ASSERT(style_name_in(table, unescape_id(escape_id(style_name_out(table, text)))) == text);
+    RC_ASSERT(style_name_in(table, base::unescape_name(base::escape_name(style_name_out(table, text)))) == text);
 }
 
 TEST(IdmlFormat, FontsAndLayerColours) {

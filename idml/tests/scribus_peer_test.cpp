@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "base/json.h"
+#include "base/name_escape.h"
 #include "base/tests/tool_run.h"
 #include "color/swatch.h"
 #include "doc/new_document.h"
@@ -584,7 +585,7 @@ TEST_F(ScribusPeer, ScribusReadsTheExportedSwatchesByNameAndValue) {
   for (const auto& [name, v] : cmyk) {
     SCOPED_TRACE(name);
     // Scribus names a colour by its Self after "Color/", escapes and all, not by its Name.
-    const auto found = peer.colors.find(values::escape_id(name));
+    const auto found = peer.colors.find(base::escape_name(name));
     ASSERT_NE(found, peer.colors.end()) << peer.raw;
     for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(found->second[i], v[i] * 255.0, 1.0) << i;
   }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/name_escape.h"
 #include "idml/xml/tree.h"
 
 namespace vt::idml::values {
@@ -100,38 +101,6 @@ std::string pt(double x, double y) {
 
 // [SECTION] Ids and style names
 
-std::string escape_id(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '%')
-      out += "%25";
-    else if (c == ':')
-      out += "%3a";
-    else
-      out += c;
-  }
-  return out;
-}
-
-std::string unescape_id(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::string_view rest = text.substr(i);
-    if (rest.starts_with("%3a") || rest.starts_with("%3A")) {
-      out += ':';
-      i += 2;
-    } else if (rest.starts_with("%25")) {
-      out += '%';
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 std::string style_name_out(BuiltinStyles builtins, std::string_view program_name) {
   for (const auto& row : builtins)
     if (row.program == program_name) return std::string(row.idml);
@@ -171,7 +140,7 @@ std::string style_name_in(BuiltinStyles builtins, std::string_view idml_name) {
 }
 
 std::string style_self(std::string_view kind, BuiltinStyles builtins, std::string_view program_name) {
-  return std::string(kind) + '/' + escape_id(style_name_out(builtins, program_name));
+  return std::string(kind) + '/' + base::escape_name(style_name_out(builtins, program_name));
 }
 
 // [SECTION] Fonts and layer colours
@@ -277,7 +246,7 @@ doc::StrokeType stroke_type_in(std::string_view reference) {
   // 1. A stroke style of the document by its name.
   for (const std::string_view prefix : k_style_prefixes)
     if (reference.starts_with(prefix))
-      return {doc::StrokeType::Style{unescape_id(reference.substr(prefix.size()))}};
+      return {doc::StrokeType::Style{base::unescape_name(reference.substr(prefix.size()))}};
   // 2. A built-in type by its last path step, loosely spelled.
   const auto slash = reference.rfind('/');
   const std::string_view last = slash == std::string_view::npos ? reference : reference.substr(slash + 1);
@@ -295,7 +264,7 @@ doc::StrokeType stroke_type_in(std::string_view reference) {
 std::string stroke_type_out(const doc::StrokeType& type) {
   const std::string_view reference = k_stroke_out[type.kind.index()];
   if (const auto* style = std::get_if<doc::StrokeType::Style>(&type.kind))
-    return std::string(reference) + escape_id(style->name);
+    return std::string(reference) + base::escape_name(style->name);
   return std::string(reference);
 }
 

@@ -49,12 +49,6 @@ extern const std::array<LayerColor, 16> k_layer_colors;
 /// Two numbers separated by one space.
 [[nodiscard]] std::string pt(double x, double y);
 
-/// "%" as "%25", then ":" as "%3a".
-[[nodiscard]] std::string escape_id(std::string_view text);
-/// The inverse of `escape_id`, read in one pass so that an escaped "%" is never decoded twice;
-/// "%3A" reads as ":" too, and any other "%" is kept.
-[[nodiscard]] std::string unescape_id(std::string_view text);
-
 /// The IDML name of a program style name: a built-in by its row, any other name with "\" and ":"
 /// escaped by "\" and the group separator "/" written ":".
 [[nodiscard]] std::string style_name_out(BuiltinStyles builtins, std::string_view program_name);

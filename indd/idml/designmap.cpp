@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/designmap/resources.h"
@@ -150,11 +151,11 @@ void label(vt::idml::xml::Xml& x, std::span<const std::pair<std::string, std::st
 }
 
 std::string toc_style_ref(const model::style::TocStyle& s) {
-  return "TOCStyle/" + format::self_name(format::style_name(s.name, s.builtin));
+  return "TOCStyle/" + base::escape_name(format::style_name(s.name, s.builtin));
 }
 
 std::string named_grid_self(const model::spread::NamedGrid& g) {
-  return "NamedGrid/" + format::self_name(format::style_name(g.name, g.builtin));
+  return "NamedGrid/" + base::escape_name(format::style_name(g.name, g.builtin));
 }
 
 std::optional<std::pair<std::string, std::string>> toc_entry(const Writer& w, std::uint32_t uid, bool paragraph,

@@ -162,20 +162,4 @@ std::string style_name(std::string_view name, bool built_in) {
   return built_in ? "$ID/" + std::string(name) : std::string(name);
 }
 
-std::string self_name(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '%')
-      out += "%25";
-    else if (c == ':')
-      out += "%3a";
-    else if (c == '\r')
-      out += "%0d";
-    else
-      out += c;
-  }
-  return out;
-}
-
 }  // namespace vt::indd::idml::format

@@ -58,7 +58,5 @@ inline constexpr double k_ui_color_tolerance = 0.0001;
 [[nodiscard]] std::string style_path(std::string_view name);
 /// A built-in style's name carries "$ID/" in front.
 [[nodiscard]] std::string style_name(std::string_view name, bool built_in);
-/// "%" as "%25", then ":" as "%3a" and CR as "%0d", so that an existing "%" is never escaped twice.
-[[nodiscard]] std::string self_name(std::string_view text);
 
 }  // namespace vt::indd::idml::format

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/attrs/kind.h"
@@ -64,7 +65,7 @@ std::string fixed(double v) {
   return res.ec == std::errc{} ? std::string(buf, res.ptr) : std::string("0");
 }
 
-std::string ink_self(const model::color::Ink& ink) { return "Ink/" + format::self_name(ink.name.idml()); }
+std::string ink_self(const model::color::Ink& ink) { return "Ink/" + base::escape_name(ink.name.idml()); }
 
 struct Lookups {
   std::unordered_map<std::uint32_t, const model::color::Ink*> inks;

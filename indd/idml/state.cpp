@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "base/name_escape.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/format.h"
@@ -134,7 +135,7 @@ std::string Writer::style_ref(std::optional<std::uint32_t> uid, bool paragraph) 
   const std::string_view kind = paragraph ? "ParagraphStyle" : "CharacterStyle";
   if (uid)
     if (const auto it = document.styles.find(*uid); it != document.styles.end())
-      return fmt::format("{}/{}", kind, format::self_name(grouped_name(*uid, it->second.name, it->second.builtin)));
+      return fmt::format("{}/{}", kind, base::escape_name(grouped_name(*uid, it->second.name, it->second.builtin)));
   return paragraph ? "ParagraphStyle/$ID/NormalParagraphStyle" : "CharacterStyle/$ID/[No character style]";
 }
 

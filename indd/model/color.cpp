@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "indd/idml/format.h"
 
 namespace vt::indd::model::color {
@@ -63,8 +64,6 @@ std::string_view override_name(std::uint32_t override_code) {
   }
 }
 
-std::string escape_name(std::string_view name) { return idml::format::self_name(name); }
-
 std::vector<double> hsb_to_rgb(double h, double s, double v) {
   if (!std::isfinite(h) || !std::isfinite(s) || !std::isfinite(v)) return {0, 0, 0};
   h -= std::trunc(h);
@@ -93,7 +92,7 @@ std::string Color::idml_name() const { return builtin ? object::builtin_key(name
 
 std::string Color::reference() const {
   if (name.empty()) return fmt::format("Color/u{:x}", uid);
-  return "Color/" + escape_name(name);
+  return "Color/" + base::escape_name(name);
 }
 
 std::vector<double> Color::idml_values() const {
@@ -123,7 +122,7 @@ std::string Tint::named(double value, std::string_view name) {
   return std::string(name) + " " + idml::format::num(value) + "%";
 }
 
-std::string Tint::reference_of(std::string_view name) { return "Tint/" + escape_name(name); }
+std::string Tint::reference_of(std::string_view name) { return "Tint/" + base::escape_name(name); }
 
 std::string Tint::idml_name(const Tint& tint, const Color& base) {
   return named(tint.value, base.override_code == 2 ? "[" + base.name + "]" : base.name);
@@ -135,7 +134,7 @@ std::string Gradient::idml_name() const { return builtin ? object::builtin_key(n
 
 std::string Gradient::reference() const {
   if (name.empty()) return fmt::format("Gradient/u{:x}", uid);
-  return "Gradient/" + escape_name(name);
+  return "Gradient/" + base::escape_name(name);
 }
 
 std::optional<double> Gradient::idml_midpoint(std::size_t index) const {
@@ -148,6 +147,6 @@ std::optional<double> Gradient::idml_midpoint(std::size_t index) const {
   return m;
 }
 
-std::string MixedInk::reference() const { return (is_group ? "MixedInkGroup/" : "MixedInk/") + escape_name(name); }
+std::string MixedInk::reference() const { return (is_group ? "MixedInkGroup/" : "MixedInk/") + base::escape_name(name); }
 
 }  // namespace vt::indd::model::color

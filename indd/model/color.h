@@ -24,8 +24,6 @@ enum class Space : std::uint8_t { rgb, cmyk, lab, hsb, other };
 /// 1 "Specialpaper", 2 "Specialblack", 3 "Specialregistration", 4 "Hiddenreserved", else "Normal".
 [[nodiscard]] std::string_view override_name(std::uint32_t override_code);
 
-/// A name escaped for a reference text: "%" first, then ":" and carriage return.
-[[nodiscard]] std::string escape_name(std::string_view name);
 
 /// The removable, visible and editable bits of a swatch's flags word.
 struct SwatchFlags {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "indd/idml/format.h"
 #include "indd/reader.h"
 
@@ -294,7 +295,7 @@ std::string Destination::reference() const {
         return "HyperlinkTextDestination";
       },
       kind);
-  return fmt::format("{}/{}", element, idml::format::self_name(name));
+  return fmt::format("{}/{}", element, base::escape_name(name));
 }
 
 Result<std::optional<Bookmark>> Bookmark::read(std::uint32_t uid, const object::Object& object) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "base/name_escape.h"
 #include "base/tests/tool_run.h"
 #include "indd/idml/format.h"
 #include "indd/xmp.h"
@@ -101,7 +102,7 @@ TEST(Format, Texts) {
       {"", "", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(f::self_name(c.in), c.self) << c.in;
+    EXPECT_EQ(base::escape_name(c.in), c.self) << c.in;
     EXPECT_EQ(f::variable_name(c.in), c.variable) << c.in;
   }
   const std::string_view segments[] = {"a:b", "c"};

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/base64.h"
 #include "base/json.h"
 #include "base/utf8.h"
@@ -17,18 +18,11 @@ namespace json = base::json;
 
 namespace {
 
-bool iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 std::string title_stem(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return std::string(name);
   const std::string_view ext = name.substr(dot + 1);
-  if (iequal(ext, "idml") || iequal(ext, "indd") || iequal(ext, "indt")) return std::string(name.substr(0, dot));
+  if (base::ascii_iequal(ext, "idml") || base::ascii_iequal(ext, "indd") || base::ascii_iequal(ext, "indt")) return std::string(name.substr(0, dot));
   return std::string(name);
 }
 

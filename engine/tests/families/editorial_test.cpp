@@ -7,7 +7,7 @@
 #include "engine/cmd/editorial/editorial.h"
 #include "engine/families.h"
 #include "engine/tests/scenario.h"
-#include "engine/tests/families/text_kit.h"
+#include "engine/tests/families/notes_kit.h"
 #include "engine/tests/tooling_kit.h"
 
 namespace vt::engine {
@@ -18,10 +18,9 @@ using kit::json_of;
 
 constexpr std::string_view k_note = "\xEE\x80\x90";  // U+E010
 
-struct Notes : cmd::text::ThreadedText {
+struct Notes : kit::NoteStory {
   explicit Notes(std::string_view text, std::size_t anchor = 0, std::optional<std::size_t> focus = std::nullopt)
-      : ThreadedText(text, anchor, focus, false) {}
-  CmdResult run(std::string_view id, const Value& params = Value::object()) { return session.execute(id, params); }
+      : NoteStory(text, anchor, focus, false) {}
   std::uint64_t add(std::size_t at, std::string_view text) {
     select(at, at);
     const CmdResult r = run("note.new", Value{{"text", text}, {"author", "ed"}});

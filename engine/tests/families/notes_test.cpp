@@ -9,7 +9,7 @@
 #include "engine/cmd/text/format.h"
 #include "engine/families.h"
 #include "engine/tests/scenario.h"
-#include "engine/tests/families/text_kit.h"
+#include "engine/tests/families/notes_kit.h"
 #include "engine/tests/tooling_kit.h"
 
 namespace vt::engine {
@@ -20,12 +20,10 @@ using kit::json_of;
 
 constexpr std::string_view k_mark = "\xEE\x80\x8A";  // U+E00A
 
-/// A session on one threaded story of `text` with the selection `anchor`..`focus` in it.
-struct Notes : cmd::text::ThreadedText {
+struct Notes : kit::NoteStory {
   explicit Notes(std::string_view text, std::size_t anchor = 0, std::optional<std::size_t> focus = std::nullopt)
-      : ThreadedText(text, anchor, focus, true) {}
+      : NoteStory(text, anchor, focus, true) {}
   using ThreadedText::select;
-  CmdResult run(std::string_view id, std::string_view params = "{}") { return session.execute(id, json_of(params)); }
   void script(const std::string& text) {
     auto ran = scenario::run(session, text);
     EXPECT_TRUE(ran) << ran.error();

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "indd/attrs.h"
 #include "indd/document.h"
 #include "indd/idml/format.h"
@@ -133,7 +134,7 @@ std::optional<Result> cjk_table(const Writer& w, std::uint32_t uid) {
   }
   const bool mojikumi = it->is_mojikumi;
   if (mojikumi && !it->mojikumi) return std::nullopt;
-  return text("object", fmt::format("{}/{}", mojikumi ? "MojikumiTable" : "KinsokuTable", format::self_name(it->name.text)));
+  return text("object", fmt::format("{}/{}", mojikumi ? "MojikumiTable" : "KinsokuTable", base::escape_name(it->name.text)));
 }
 
 std::optional<Result> convert(const Writer& w, const Kind& k, const Value& value) {
@@ -232,7 +233,7 @@ std::optional<Result> convert(const Writer& w, const Kind& k, const Value& value
       if (it == d.fonts.end()) return std::nullopt;
       for (const auto& composite : d.composite_fonts)
         if (composite.name.text == it->second.name)
-          return text("object", fmt::format("CompositeFont/{}", format::self_name(composite.name.text)));
+          return text("object", fmt::format("CompositeFont/{}", base::escape_name(composite.name.text)));
       return font_family(w, *uid);
     }
     case Case::font_family:
@@ -247,7 +248,7 @@ std::optional<Result> convert(const Writer& w, const Kind& k, const Value& value
       if (!uid) return std::nullopt;
       const auto it = std::ranges::find(d.numbering_lists, *uid, &model::settings::NumberingList::uid);
       if (it == d.numbering_lists.end()) return std::nullopt;
-      return text("object", fmt::format("NumberingList/{}", format::self_name(it->name)));
+      return text("object", fmt::format("NumberingList/{}", base::escape_name(it->name)));
     }
     case Case::text_value:
       if (const auto* s = std::get_if<v::String>(&value.v)) return text("string", s->text);
@@ -295,7 +296,7 @@ std::optional<Result> convert(const Writer& w, const Kind& k, const Value& value
       if (*uid == 0) return text("object", "n");
       const auto it = d.cell_styles.find(*uid);
       if (it == d.cell_styles.end()) return std::nullopt;
-      return text("object", fmt::format("CellStyle/{}", format::self_name(w.grouped_name(*uid, it->second.name, it->second.builtin))));
+      return text("object", fmt::format("CellStyle/{}", base::escape_name(w.grouped_name(*uid, it->second.name, it->second.builtin))));
     }
     case Case::cjk_table_ref:
       if (const auto uid = whole(value)) return cjk_table(w, *uid);
@@ -372,7 +373,7 @@ std::optional<std::string_view> builtin_cjk_table(std::string_view name) {
 }
 
 std::string custom_stroke_ref(const model::style::StrokeStyle& s) {
-  return fmt::format("{}/{}", s.dashed ? "DashedStrokeStyle" : "StripedStrokeStyle", format::self_name(s.name));
+  return fmt::format("{}/{}", s.dashed ? "DashedStrokeStyle" : "StripedStrokeStyle", base::escape_name(s.name));
 }
 
 std::optional<attrs::Pairs> bullet_char(std::uint32_t type, std::uint32_t code) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "base/name_escape.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/attrs/kind.h"
@@ -25,7 +26,7 @@ bool readable(const model::cjk::AkiEntry& e) {
 
 void table(vt::idml::xml::Xml& x, std::string_view element, const model::cjk::CjkTable& t) {
   const std::string name = t.name.idml();
-  x.start(element).attr("Self", fmt::format("{}/{}", element, format::self_name(name))).attr("Name", name);
+  x.start(element).attr("Self", fmt::format("{}/{}", element, base::escape_name(name))).attr("Name", name);
   if (t.kinsoku) {
     // The third stored list has no attribute of its own.
     const model::cjk::KinsokuLists& k = *t.kinsoku;

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "base/name_escape.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/defaults.h"
@@ -28,7 +29,7 @@ void color_groups(const Writer& w, vt::idml::xml::Xml& x) {
   for (std::size_t g = 0; g < d.color_groups.size(); ++g) {
     const model::color::ColorGroup& group = d.color_groups[g];
     x.start("ColorGroup")
-        .attr("Self", by_uid ? format::uref(group.uid) : "ColorGroup/" + format::self_name(group.name))
+        .attr("Self", by_uid ? format::uref(group.uid) : "ColorGroup/" + base::escape_name(group.name))
         .attr("Name", group.name)
         .attr("IsRootColorGroup", g == 0 ? "true" : "false");
     for (std::size_t i = 0; i < group.members.size(); ++i) {

@@ -2,6 +2,7 @@
 #include <array>
 #include <vector>
 
+#include "base/name_escape.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/defaults.h"
@@ -64,7 +65,7 @@ void languages(const Writer& w, vt::idml::xml::Xml& x) {
   std::ranges::stable_sort(sorted, {}, &model::settings::Language::uid);
   for (const model::settings::Language* l : sorted) {
     const std::string name = idml_name(*l, l->name);
-    x.start("Language").attr("Self", "Language/" + format::self_name(name)).attr("Name", name);
+    x.start("Language").attr("Self", "Language/" + base::escape_name(name)).attr("Name", name);
     if (l->single_quotes || l->double_quotes) {
       x.attr_opt("SingleQuotes", l->single_quotes).attr_opt("DoubleQuotes", l->double_quotes);
     } else if (const auto row = values::keyed("Language", name)) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/name_escape.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/designmap.h"
@@ -15,7 +16,7 @@ namespace {
 
 void numbering_list(vt::idml::xml::Xml& x, std::string_view name, bool stories, bool documents) {
   x.start("NumberingList")
-      .attr("Self", "NumberingList/" + format::self_name(name))
+      .attr("Self", "NumberingList/" + base::escape_name(name))
       .attr("Name", name)
       .attr("ContinueNumbersAcrossStories", stories ? "true" : "false")
       .attr("ContinueNumbersAcrossDocuments", documents ? "true" : "false")

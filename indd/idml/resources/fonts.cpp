@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/format.h"
@@ -118,7 +119,7 @@ std::string fonts(const Writer& w) {
   std::ranges::stable_sort(composites, {}, &model::document::CompositeFont::uid);
   for (const model::document::CompositeFont* c : composites) {
     const std::string name = c->name.idml();
-    x.start("CompositeFont").attr("Self", "CompositeFont/" + format::self_name(name)).attr("Name", name);
+    x.start("CompositeFont").attr("Self", "CompositeFont/" + base::escape_name(name)).attr("Name", name);
     for (std::size_t i = 0; i < c->entries.size(); ++i) entry(w, x, c->entries[i], i == 0);
     x.end();
   }

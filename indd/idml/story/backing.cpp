@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/name_escape.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/format.h"
@@ -34,7 +35,7 @@ std::string tags(const Writer& w) {
   for (const auto& t : w.document.xml_tags) sorted.push_back(&t);
   std::ranges::stable_sort(sorted, {}, &model::document::XmlTag::name);
   for (const model::document::XmlTag* t : sorted) {
-    x.start("XMLTag").attr("Self", "XMLTag/" + format::self_name(t->name)).attr("Name", t->name);
+    x.start("XMLTag").attr("Self", "XMLTag/" + base::escape_name(t->name)).attr("Name", t->name);
     if (t->color)
       if (const auto name = format::xml_tag_color({t->color->red, t->color->green, t->color->blue})) {
         const attrs::Property colour{"TagColor", "enumeration", std::string(*name)};

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "base/name_escape.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/format.h"
@@ -130,7 +131,7 @@ void add_character_level(const Writer& w, const Story& s, std::span<const TextRu
 }
 
 void xml_element_start(vt::idml::xml::Xml& x, const model::story::XmlElement& element) {
-  x.start("XMLElement").attr("Self", element.path).attr("MarkupTag", "XMLTag/" + format::self_name(element.tag));
+  x.start("XMLElement").attr("Self", element.path).attr("MarkupTag", "XMLTag/" + base::escape_name(element.tag));
   if (element.content) x.attr("XMLContent", format::uref(*element.content));
   // An attribute's Self is made from its name: a second of one name would repeat the first's.
   std::set<std::string_view> names;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "base/name_escape.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/attrs/kind.h"
@@ -350,7 +351,7 @@ Node object_style_node(const Writer& w, const ObjectStyle& s, bool root) {
 }
 
 std::string object_style_self(const Writer& w, const ObjectStyle& s) {
-  return "ObjectStyle/" + format::self_name(w.grouped_name(s.uid, s.name, s.builtin));
+  return "ObjectStyle/" + base::escape_name(w.grouped_name(s.uid, s.name, s.builtin));
 }
 
 void object_style_element(const Writer& w, vt::idml::xml::Xml& x, const ObjectStyle& s) {
@@ -364,7 +365,7 @@ void object_style_element(const Writer& w, vt::idml::xml::Xml& x, const ObjectSt
   }
   // 1.
   const std::string name = w.grouped_name(s.uid, s.name, s.builtin);
-  x.start("ObjectStyle").attr("Self", "ObjectStyle/" + format::self_name(name)).attr("Name", name);
+  x.start("ObjectStyle").attr("Self", "ObjectStyle/" + base::escape_name(name)).attr("Name", name);
   // 2.
   for (const auto& [n, value] : node.attributes) x.attr(n, value);
   // 3.

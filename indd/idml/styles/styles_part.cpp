@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/designmap.h"
@@ -71,7 +72,7 @@ void group_children(const Writer& w, vt::idml::xml::Xml& x, const StyleGroup& ro
       }
       const std::string path = group_name(w, g->second);
       x.start(group_element)
-          .attr("Self", fmt::format("{}/$ID/{}", group_element, format::self_name(path)))
+          .attr("Self", fmt::format("{}/$ID/{}", group_element, base::escape_name(path)))
           .attr("Name", "$ID/" + path);
       stack.push_back({&g->second, 0});
     } else if (const auto* style = style_of(uid)) {
@@ -124,7 +125,7 @@ void text_pass(const Writer& w, vt::idml::xml::Xml& x, const TextPass& pass) {
   // Runs, cell styles and chains name these whether or not the file stored them: a style missing
   // from the file is generated, so that every reference names an element.
   for (const std::string_view name : pass.generated) {
-    const std::string ref = fmt::format("{}/{}", pass.style_element, format::self_name(format::style_name(name, true)));
+    const std::string ref = fmt::format("{}/{}", pass.style_element, base::escape_name(format::style_name(name, true)));
     if (refs.contains(ref)) continue;
     const model::style::Style generated{.uid = 0, .name = std::string(name), .builtin = true, .paragraph = pass.paragraph};
     style_element(w, x, generated, pass.style_element);
@@ -323,7 +324,7 @@ std::string group_name(const Writer& w, const StyleGroup& group) {
 }
 
 std::string table_style_ref(const Writer& w, std::string_view element, const model::table::TableStyle& s) {
-  return fmt::format("{}/{}", element, format::self_name(w.grouped_name(s.uid, s.name, s.builtin)));
+  return fmt::format("{}/{}", element, base::escape_name(w.grouped_name(s.uid, s.name, s.builtin)));
 }
 
 RootValues root_values(const Writer& w, std::string_view element, std::span<const std::string> own_attrs,

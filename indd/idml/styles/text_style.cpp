@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/name_escape.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/attrs/mapping.h"
@@ -114,7 +115,7 @@ void style_element(const Writer& w, vt::idml::xml::Xml& x, const Style& style, s
   }
   // 5.–6.
   // As `style_ref` names a style of the document, and a generated root style alike.
-  x.start(element).attr("Self", fmt::format("{}/{}", element, format::self_name(name))).attr("Name", name);
+  x.start(element).attr("Self", fmt::format("{}/{}", element, base::escape_name(name))).attr("Name", name);
   if (style.paragraph && !root) x.attr("NextStyle", w.style_ref(style.next_style.value_or(style.uid), true));
   // 7.–9.
   for (const auto& [n, v] : mapped.attributes) x.attr(n, v);
