@@ -1,6 +1,6 @@
 #pragma once
-// Written packages on disk for the tools that read files: saved under the test's temporary folder
-// by process, and the package checker's report on one.
+// Written packages on disk for the tools that read files: saved in a folder of the process under
+// the test's temporary folder, and the package checker's report on one.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -56,9 +56,24 @@ inline std::vector<std::uint8_t> written(const model::document::Document& d, std
   return out;
 }
 
+/// This process's folder under the test's temporary folder, removed when the process ends, so that
+/// saved packages do not pile up there run after run.
+inline const std::filesystem::path& folder() {
+  struct Folder {
+    std::filesystem::path at =
+        std::filesystem::path(testing::TempDir()) / ("vt-idml-" + std::to_string(::getpid()));
+    Folder() { std::filesystem::create_directories(at); }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(at, ignored);
+    }
+  };
+  static const Folder f;
+  return f.at;
+}
+
 inline std::filesystem::path save(const std::vector<std::uint8_t>& bytes, std::string_view name) {
-  const std::filesystem::path at =
-      std::filesystem::path(testing::TempDir()) / (std::to_string(::getpid()) + "-" + std::string(name));
+  const std::filesystem::path at = folder() / std::string(name);
   std::ofstream(at, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return at;
