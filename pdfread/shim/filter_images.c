@@ -6,12 +6,12 @@
 #include <math.h>
 #include <string.h>
 
-/* The base space values of a non-ICC separation pixmap, one pixel at a time through its tint
-   transform (the previous pixel's result reused for runs), as bytes of `base`. */
-static unsigned char *separation_base(fz_context *ctx, fz_colorspace *cs, const fz_pixmap *pix, size_t *out_stride) {
+/* The base space values of a non-ICC separation pixmap into `out`, w × h pixels of the base's
+   components, one pixel at a time through its tint transform (the previous pixel's result reused
+   for runs). */
+static void separation_base(fz_context *ctx, fz_colorspace *cs, const fz_pixmap *pix, unsigned char *out) {
   fz_colorspace *b = cs->u.separation.base;
   const int n = cs->n, bn = b->n, w = pix->w, h = pix->h;
-  unsigned char *out = fz_malloc(ctx, (size_t)w * h * bn);
   unsigned char prev[FZ_MAX_COLORS], prev_out[FZ_MAX_COLORS];
   int have_prev = 0;
   for (int y = 0; y < h; ++y) {
@@ -29,8 +29,6 @@ static unsigned char *separation_base(fz_context *ctx, fz_colorspace *cs, const 
       memcpy(d, prev_out, (size_t)bn);
     }
   }
-  *out_stride = (size_t)bn;
-  return out;
 }
 
 /* The handle of the space whose bytes a pixmap of `cs` is read in: -2 when the filter does not
@@ -96,14 +94,23 @@ static fz_pixmap *filtered_pixmap(fz_context *ctx, vt_filter *f, const fz_pixmap
   const int spot = handle == -2 && b && cs->u.separation.eval && b->n <= FZ_MAX_COLORS && !pix->alpha;
   if (spot) handle = pixel_handle(ctx, f, b);
   if (handle < 0) return NULL;
-  size_t in_stride = (size_t)pix->n;
-  unsigned char *base = spot ? separation_base(ctx, cs, pix, &in_stride) : NULL;
-  const unsigned char *samples = base ? base : pix->samples;
-  const size_t row_stride = base ? in_stride * (size_t)pix->w : (size_t)pix->stride;
   const int n = spot ? b->n : cs->n;
+  /* Allocated inside the try and held volatile, so that it is freed whatever throws after it,
+     the tint transform included. */
+  unsigned char *volatile base = NULL;
   fz_pixmap *volatile out = NULL;
+  fz_var(base);
   fz_var(out);
   fz_try(ctx) {
+    const unsigned char *samples = pix->samples;
+    size_t in_stride = (size_t)pix->n, row_stride = (size_t)pix->stride;
+    if (spot) {
+      base = fz_malloc(ctx, (size_t)pix->w * pix->h * n);
+      separation_base(ctx, cs, pix, base);
+      samples = base;
+      in_stride = (size_t)n;
+      row_stride = in_stride * (size_t)pix->w;
+    }
     out = fz_new_pixmap(ctx, fz_device_rgb(ctx), pix->w, pix->h, NULL, pix->alpha);
     out->x = pix->x;
     out->y = pix->y;
