@@ -136,8 +136,8 @@ typedef fz_device *(*vt_make_dev)(fz_context *ctx, void *arg);
 typedef void (*vt_run_dev)(fz_context *ctx, pdf_page *page, fz_device *dev, fz_cookie *cookie, void *arg);
 int run_page_device(vt_pdf *pdf, int number, vt_make_dev make, vt_run_dev run, void *arg, vt_cookie *cookie);
 
-/* The ink-aware device (ink_*.c). A gradient's own function, found for the interpreter's shading: one function of n
-   outputs or n of one output each, over the shading's domain. */
+/* The ink-aware device (ink_*.c). A gradient's own function, found for the interpreter's
+   shading: one function of n outputs or n of one output each, over the shading's domain. */
 typedef struct {
   fz_shade *shade;
   pdf_function *fn[FZ_MAX_COLORS];
