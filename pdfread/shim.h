@@ -1,6 +1,6 @@
 #pragma once
 /* The only door to the PDF reader. Its errors unwind by longjmp, so every call into it happens in
-   shim.c, compiled as C: no C++ frame, and so no destructor, ever lies between a throw and the
+   the C files of shim/: no C++ frame, and so no destructor, ever lies between a throw and the
    catch that receives it. Each function returns a vt_status; callbacks into C++ return 0 for
    success and anything else for a failure, which the device turns into a reader exception.
    Frame-internal: included by pdfread only. */

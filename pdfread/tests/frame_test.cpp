@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -207,6 +208,84 @@ TEST(RasterTest, CancelBeforeAndDuringTheRender) {
   EXPECT_EQ(before.error().kind, raster::ErrorKind::cancelled);
   // Without the flag the same page renders.
   EXPECT_TRUE(raster::render(*doc, 0, {}, raster::RasterSettings{}));
+}
+
+// A colour filter that paints the CMYK pixels it is handed blue, or refuses them, and keeps the
+// magenta bytes it saw.
+class SpotImageFilter final : public raster::ColorFilter {
+ public:
+  explicit SpotImageFilter(bool refuse) : refuse_(refuse) {}
+  std::optional<int> space(const raster::ColorSpaceSeen& s) override {
+    if (s.kind != raster::ColorSpaceSeen::Kind::cmyk) return std::nullopt;
+    return 0;
+  }
+  bool color(int, std::span<const float>, std::span<float, 3> rgb) override {
+    rgb[0] = rgb[1] = 0;
+    rgb[2] = 1;
+    return true;
+  }
+  bool pixels(int, const std::uint8_t* in, std::size_t in_stride, std::uint8_t* out, std::size_t out_stride,
+              std::size_t count) override {
+    ++calls;
+    if (refuse_) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      magenta.push_back(in[i * in_stride + 1]);
+      out[i * out_stride] = out[i * out_stride + 1] = 0;
+      out[i * out_stride + 2] = 255;
+    }
+    return true;
+  }
+  int calls = 0;
+  std::vector<int> magenta;
+
+ private:
+  bool refuse_;
+};
+
+TEST(RasterTest, SpotImagesReachTheFilterThroughTheirTintTransform) {
+  // A 2 × 2 image at full tint of a spot whose alternate is CMYK, filling the page; under the leak
+  // checker a failure inside the conversion must free what the conversion held.
+  struct Case {
+    std::string name, tint;
+    bool refuse;
+    std::vector<int> centre;
+    std::string heard;
+    int calls;
+  };
+  const std::string magenta = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0 0] /N 1 >>";
+  const std::vector<Case> cases = {
+      {"converted by the filter", magenta, false, {0, 0, 255, 255}, "", 2},
+      // The refusal unwinds from inside the conversion; the reader then draws the image itself.
+      {"refused by the filter", magenta, true, {255, 0, 255, 255}, "pixel conversion failed", 1},
+      // Refused by the reader when it loads the space: nothing drawn, and said in words.
+      {"broken tint transform",
+       "<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] /Length 13 >>\nstream\n{ 0 0 0 foo }\nendstream",
+       false, {0, 0, 0, 0}, "unknown operator: 'foo'", 0},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> extra = {
+        "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace [/Separation /Spot /DeviceCMYK 6 0 R] "
+        "/BitsPerComponent 8 /Length 4 >>\nstream\n\xff\xff\xff\xff\nendstream",
+        c.tint};
+    const auto doc = read::open_slice(
+        to_bytes(one_page("q 10 0 0 10 0 0 cm /Im Do Q", 10, 10, "", "<< /XObject << /Im 5 0 R >> >>", extra)));
+    ASSERT_TRUE(doc) << c.name;
+    SpotImageFilter filter(c.refuse);
+    std::vector<std::string> heard;
+    raster::Interpret in;
+    in.on_warning = [&](raster::WarningKind, std::string_view m) { heard.emplace_back(m); };
+    in.colors = &filter;
+    const auto r = raster::render(*doc, 0, in, raster::RasterSettings{});
+    ASSERT_TRUE(r) << c.name;
+    const auto px = r->bytes().subspan((5 * 10 + 5) * 4, 4);
+    EXPECT_EQ(std::vector<int>(px.begin(), px.end()), c.centre) << c.name;
+    EXPECT_EQ(fmt::format("{}", fmt::join(heard, " | ")), c.heard) << c.name;
+    // A row at a time, each pixel's magenta from the tint transform.
+    EXPECT_EQ(filter.calls, c.calls) << c.name;
+    if (c.calls == 2) {
+      EXPECT_EQ(filter.magenta, (std::vector<int>{255, 255, 255, 255}));
+    }
+  }
 }
 
 TEST(ReadTest, PagesBoxesAndRotation) {
