@@ -112,6 +112,7 @@ void Shaper::hidden_glyphs(const Piece& p) {
   }
 }
 
+// The metrics of a glyph of the record in the face, advance and offsets left at 0.
 Glyph Shaper::metrics_glyph(fonts::FaceRef ref, const doc::CharProps& p, bool upright) const {
   const fonts::FontFace& face = *ref;
   Glyph g;
@@ -390,6 +391,7 @@ void Shaper::special(fonts::FaceRef primary, const doc::CharProps& p, const Styl
   control();
 }
 
+// Substituted text in place of a mark: its glyphs all belong to the mark's bytes.
 template <class FaceFor>
 void Shaper::shape_substitution(fonts::FaceRef primary, const doc::CharProps& p, const StyleRuns& styles,
                                 std::size_t pos, std::size_t len, std::string_view shown, FaceFor&& face_for) {
