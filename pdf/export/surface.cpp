@@ -15,16 +15,6 @@ namespace vt::pdf::surface {
 
 namespace {
 
-QPDFObjectHandle name(std::string_view n) {
-  return QPDFObjectHandle::newName(std::string(n));
-}
-
-QPDFObjectHandle rect_array(const geom::Rect& r) {
-  auto a = QPDFObjectHandle::newArray();
-  for (double v : {r.x0, r.y0, r.x1, r.y1}) a.appendItem(write::real(std::isfinite(v) ? v : 0));
-  return a;
-}
-
 void append_affine(std::string& out, const geom::Affine& m) {
   for (double v : m.as_coeffs()) {
     append_number(out, v);
@@ -324,9 +314,9 @@ std::optional<SpaceRef> color_space(Output& output, const Color& c) {
       dict.replaceKey("/Domain", QPDFObjectHandle::parse(domain));
       dict.replaceKey("/Range", QPDFObjectHandle::parse(range));
       auto space = QPDFObjectHandle::newArray();
-      space.appendItem(name("/DeviceN"));
+      space.appendItem(write::name("DeviceN"));
       space.appendItem(QPDFObjectHandle::parse(names));
-      space.appendItem(name("/DeviceCMYK"));
+      space.appendItem(write::name("DeviceCMYK"));
       space.appendItem(output.writer().graph().makeIndirectObject(fn));
       return output.writer().graph().makeIndirectObject(space);
     });
@@ -386,9 +376,10 @@ std::pair<std::string, QPDFObjectHandle> shading(Output& output, const std::vect
   return output.shared(key, 'S', [&] {
     auto sh = QPDFObjectHandle::newDictionary();
     sh.replaceKey("/ShadingType", QPDFObjectHandle::newInteger(type));
-    sh.replaceKey("/ColorSpace", space ? space->object
-                                       : name(opacity ? "/DeviceGray"
-                                                      : space_name(std::get<DeviceColor>(stops.front().color).space)));
+    sh.replaceKey("/ColorSpace",
+                  space ? space->object
+                        : QPDFObjectHandle::newName(std::string(
+                              opacity ? "/DeviceGray" : space_name(std::get<DeviceColor>(stops.front().color).space))));
     sh.replaceKey("/Coords", QPDFObjectHandle::parse(coord_text));
     auto fn = output.shared(function, 'F', [&] {
       return output.writer().graph().makeIndirectObject(QPDFObjectHandle::parse(function));
@@ -597,7 +588,7 @@ struct Surface::State {
     const geom::Affine base = top().base;
     const geom::Affine m = (base.is_invertible() ? base.inverse() * ctm : ctm) * g.transform;
     auto pattern = QPDFObjectHandle::newDictionary();
-    pattern.replaceKey("/Type", name("/Pattern"));
+    pattern.replaceKey("/Type", write::name("Pattern"));
     pattern.replaceKey("/PatternType", QPDFObjectHandle::newInteger(2));
     pattern.replaceKey("/Shading", sh);
     auto matrix = QPDFObjectHandle::newArray();
@@ -623,9 +614,9 @@ struct Surface::State {
     auto [gs, object] = output->shared(key, 'M', [&] {
       auto form = output->writer().make_stream(content);
       auto dict = form.getDict();
-      dict.replaceKey("/Type", name("/XObject"));
-      dict.replaceKey("/Subtype", name("/Form"));
-      dict.replaceKey("/BBox", rect_array(box));
+      dict.replaceKey("/Type", write::name("XObject"));
+      dict.replaceKey("/Subtype", write::name("Form"));
+      dict.replaceKey("/BBox", write::rect_array(box));
       dict.replaceKey("/Group", QPDFObjectHandle::parse("<< /S /Transparency /CS /DeviceGray >>"));
       auto resources = QPDFObjectHandle::newDictionary();
       auto shadings = QPDFObjectHandle::newDictionary();
@@ -633,11 +624,11 @@ struct Surface::State {
       resources.replaceKey("/Shading", shadings);
       dict.replaceKey("/Resources", resources);
       auto smask = QPDFObjectHandle::newDictionary();
-      smask.replaceKey("/Type", name("/Mask"));
-      smask.replaceKey("/S", name("/Luminosity"));
+      smask.replaceKey("/Type", write::name("Mask"));
+      smask.replaceKey("/S", write::name("Luminosity"));
       smask.replaceKey("/G", output->writer().graph().makeIndirectObject(form));
       auto gsd = QPDFObjectHandle::newDictionary();
-      gsd.replaceKey("/Type", name("/ExtGState"));
+      gsd.replaceKey("/Type", write::name("ExtGState"));
       gsd.replaceKey("/SMask", smask);
       return output->writer().graph().makeIndirectObject(gsd);
     });
@@ -725,11 +716,11 @@ struct Surface::State {
     for (; fr.open_q > 0; --fr.open_q) fr.content += "Q\n";
     if (fr.content.empty()) return;
     auto dict = fr.form.getDict();
-    dict.replaceKey("/Type", name("/XObject"));
-    dict.replaceKey("/Subtype", name("/Form"));
-    dict.replaceKey("/BBox", rect_array(fr.bbox));
+    dict.replaceKey("/Type", write::name("XObject"));
+    dict.replaceKey("/Subtype", write::name("Form"));
+    dict.replaceKey("/BBox", write::rect_array(fr.bbox));
     auto group = QPDFObjectHandle::newDictionary();
-    group.replaceKey("/S", name("/Transparency"));
+    group.replaceKey("/S", write::name("Transparency"));
     if (fr.isolated) group.replaceKey("/I", QPDFObjectHandle::newBool(true));
     if (fr.knockout) group.replaceKey("/K", QPDFObjectHandle::newBool(true));
     dict.replaceKey("/Group", group);
@@ -839,17 +830,17 @@ void Surface::push_soft_mask(FinishedStream mask, const SoftMask& kind) {
   auto& graph = state_->output->writer().graph();
   auto form = state_->output->writer().make_stream(mask.content);
   auto dict = form.getDict();
-  dict.replaceKey("/Type", name("/XObject"));
-  dict.replaceKey("/Subtype", name("/Form"));
-  dict.replaceKey("/BBox", rect_array(mask.bbox));
+  dict.replaceKey("/Type", write::name("XObject"));
+  dict.replaceKey("/Subtype", write::name("Form"));
+  dict.replaceKey("/BBox", write::rect_array(mask.bbox));
   auto group = QPDFObjectHandle::newDictionary();
-  group.replaceKey("/S", name("/Transparency"));
-  group.replaceKey("/CS", name(kind.luminosity && kind.backdrop ? "/DeviceCMYK" : "/DeviceGray"));
+  group.replaceKey("/S", write::name("Transparency"));
+  group.replaceKey("/CS", write::name(kind.luminosity && kind.backdrop ? "DeviceCMYK" : "DeviceGray"));
   dict.replaceKey("/Group", group);
   dict.replaceKey("/Resources", mask.resources.isInitialized() ? mask.resources : QPDFObjectHandle::newDictionary());
   auto smask = QPDFObjectHandle::newDictionary();
-  smask.replaceKey("/Type", name("/Mask"));
-  smask.replaceKey("/S", name(kind.luminosity ? "/Luminosity" : "/Alpha"));
+  smask.replaceKey("/Type", write::name("Mask"));
+  smask.replaceKey("/S", write::name(kind.luminosity ? "Luminosity" : "Alpha"));
   smask.replaceKey("/G", form);
   if (kind.luminosity && kind.backdrop) {
     std::string bc = "[";
@@ -872,7 +863,7 @@ void Surface::push_soft_mask(FinishedStream mask, const SoftMask& kind) {
     smask.replaceKey("/TR", graph.makeIndirectObject(fn));
   }
   auto gsd = QPDFObjectHandle::newDictionary();
-  gsd.replaceKey("/Type", name("/ExtGState"));
+  gsd.replaceKey("/Type", write::name("ExtGState"));
   gsd.replaceKey("/SMask", smask);
   const std::string gs = state_->output->fresh_name('M');
   state_->push_state(gs + " gs\n", Resource{"/ExtGState", gs, graph.makeIndirectObject(gsd)});
