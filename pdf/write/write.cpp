@@ -78,6 +78,16 @@ QPDFObjectHandle real(double value) {
   return QPDFObjectHandle::newReal(text);
 }
 
+QPDFObjectHandle name(std::string_view bare) {
+  return QPDFObjectHandle::newName(fmt::format("/{}", bare));
+}
+
+QPDFObjectHandle rect_array(const geom::Rect& r) {
+  auto a = QPDFObjectHandle::newArray();
+  for (double v : {r.x0, r.y0, r.x1, r.y1}) a.appendItem(real(v));
+  return a;
+}
+
 QPDFObjectHandle text_string(std::string_view utf8) {
   bool ascii = true;
   for (unsigned char c : utf8) ascii = ascii && c >= 0x20 && c < 0x7f;
@@ -272,20 +282,6 @@ class Deflater {
   z_stream z_{};
 };
 
-namespace {
-
-QPDFObjectHandle name(std::string_view n) {
-  return QPDFObjectHandle::newName(fmt::format("/{}", n));
-}
-
-QPDFObjectHandle rect_array(double x0, double y0, double x1, double y1) {
-  auto a = QPDFObjectHandle::newArray();
-  for (double v : {x0, y0, x1, y1}) a.appendItem(real(v));
-  return a;
-}
-
-}  // namespace
-
 struct Writer::State {
   Settings settings;
   Metadata metadata;
@@ -413,9 +409,9 @@ std::expected<std::size_t, WriteError> Writer::add_page(const PageBoxes& b) {
     auto page = QPDFObjectHandle::newDictionary();
     page.replaceKey("/Type", name("Page"));
     page.replaceKey("/Parent", s.pages);
-    page.replaceKey("/MediaBox", rect_array(0, 0, b.width, b.height));
+    page.replaceKey("/MediaBox", rect_array({0, 0, b.width, b.height}));
     // Boxes come y-down from the media's top-left; PDF space has y up from its bottom-left.
-    auto flip = [&](const geom::Rect& r) { return rect_array(r.x0, b.height - r.y1, r.x1, b.height - r.y0); };
+    auto flip = [&](const geom::Rect& r) { return rect_array({r.x0, b.height - r.y1, r.x1, b.height - r.y0}); };
     if (b.trim) page.replaceKey("/TrimBox", flip(*b.trim));
     if (b.bleed) page.replaceKey("/BleedBox", flip(*b.bleed));
     if (b.art) page.replaceKey("/ArtBox", flip(*b.art));

@@ -176,6 +176,10 @@ class Writer {
 
 /// A real number as the serialiser writes it: at most five decimals, trailing zeros dropped.
 [[nodiscard]] QPDFObjectHandle real(double value);
+/// A name object; `bare` is the name without its slash.
+[[nodiscard]] QPDFObjectHandle name(std::string_view bare);
+/// A rectangle array [x0 y0 x1 y1], each number as `real` writes it.
+[[nodiscard]] QPDFObjectHandle rect_array(const geom::Rect& r);
 /// A text string: PDF bytes as they are when printable ASCII, else UTF-16BE with a byte order mark.
 [[nodiscard]] QPDFObjectHandle text_string(std::string_view utf8);
 

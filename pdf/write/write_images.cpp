@@ -22,10 +22,6 @@ namespace vt::pdf::write {
 
 namespace {
 
-QPDFObjectHandle name(std::string_view n) {
-  return QPDFObjectHandle::newName(fmt::format("/{}", n));
-}
-
 std::unexpected<WriteError> refuse(std::string text) {
   return std::unexpected(WriteError{WriteErrorKind::configuration, std::move(text)});
 }

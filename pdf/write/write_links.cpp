@@ -48,10 +48,6 @@ std::optional<std::string> script_scheme(std::string_view uri) {
 
 namespace {
 
-QPDFObjectHandle name_of(std::string_view n) {
-  return QPDFObjectHandle::newName("/" + std::string(n));
-}
-
 double page_height(QPDFObjectHandle page) {
   auto box = page.getKey("/MediaBox");
   return box.isArray() && box.getArrayNItems() == 4 ? box.getArrayItem(3).getNumericValue() : 0;
@@ -61,7 +57,7 @@ double page_height(QPDFObjectHandle page) {
 QPDFObjectHandle destination(const std::vector<QPDFObjectHandle>& pages, std::size_t page) {
   auto d = QPDFObjectHandle::newArray();
   d.appendItem(pages[page]);
-  d.appendItem(name_of("XYZ"));
+  d.appendItem(name("XYZ"));
   d.appendItem(QPDFObjectHandle::newInteger(0));
   d.appendItem(real(page_height(pages[page])));
   d.appendItem(QPDFObjectHandle::newNull());
@@ -104,8 +100,8 @@ Entries outline_entries(QPDF& pdf, QPDFObjectHandle parent, const std::vector<Ou
 QPDFObjectHandle link_annotation(QPDF& pdf, const LinkAnnotation& link, const std::vector<QPDFObjectHandle>& pages,
                                  double height) {
   auto a = QPDFObjectHandle::newDictionary();
-  a.replaceKey("/Type", name_of("Annot"));
-  a.replaceKey("/Subtype", name_of("Link"));
+  a.replaceKey("/Type", name("Annot"));
+  a.replaceKey("/Subtype", name("Link"));
   // PDF space runs upwards from the page's bottom-left corner.
   auto rect = QPDFObjectHandle::newArray();
   for (double v : {double(link.left), height - double(link.bottom), double(link.right), height - double(link.top)})
@@ -117,7 +113,7 @@ QPDFObjectHandle link_annotation(QPDF& pdf, const LinkAnnotation& link, const st
   if (!link.alt.empty()) a.replaceKey("/Contents", text_string(link.alt));
   if (const auto* uri = std::get_if<UriTarget>(&link.target)) {
     auto action = QPDFObjectHandle::newDictionary();
-    action.replaceKey("/S", name_of("URI"));
+    action.replaceKey("/S", name("URI"));
     action.replaceKey("/URI", QPDFObjectHandle::newString(uri_ascii(uri->uri)));
     a.replaceKey("/A", action);
   } else {
@@ -146,7 +142,7 @@ void write_navigation(QPDF& pdf, QPDFObjectHandle root, const std::vector<QPDFOb
   }
   if (!outline) return;
   auto top = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-  top.replaceKey("/Type", name_of("Outlines"));
+  top.replaceKey("/Type", name("Outlines"));
   Entries entries = outline_entries(pdf, top, *outline, pages);
   if (!entries.first.isNull()) {
     top.replaceKey("/First", entries.first);
