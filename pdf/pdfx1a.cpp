@@ -178,9 +178,19 @@ std::vector<std::string> unread_images(const flat::FlattenDocumentReport& report
 
 }  // namespace
 
+std::vector<std::string> rasterised_frames(std::span<const pipeline::PageFrame> frames,
+                                           std::span<const ::vt::geom::Rect> text) {
+  std::vector<std::string> out;
+  for (const auto& frame : frames)
+    if (std::ranges::any_of(text, [&](const ::vt::geom::Rect& r) { return !r.intersect(frame.box).is_empty(); }))
+      out.push_back(frame.label);
+  return out;
+}
+
 std::expected<std::vector<std::uint8_t>, PdfError> flatten_x1a(
     std::span<const std::uint8_t> pdf, std::span<const std::pair<std::string, std::vector<std::string>>> graphics,
-    pipeline::Warnings& warnings, float ppi, const Flatten& flatten) {
+    pipeline::Warnings& warnings, float ppi, const Flatten& flatten,
+    std::span<const std::vector<pipeline::PageFrame>> frames) {
   // 1.-2.
   const float resolution = flatten_resolution(ppi);
   auto flattened = flatten(pdf, flatten_options(resolution));
@@ -201,6 +211,14 @@ std::expected<std::vector<std::uint8_t>, PdfError> flatten_x1a(
                                  : std::string();
     warnings.append(fmt::format("PDF/X-1a: transparency flattened: {} region(s) rasterized at {:.0f} ppi{}", regions,
                                 resolution, lower));
+  }
+  // A frame whose text is now pixels can't be searched, copied or edited in the file.
+  for (const auto& [index, page] : report.pages) {
+    if (index >= frames.size() || page.rasterised_text.empty()) continue;
+    for (const auto& label : rasterised_frames(frames[index], page.rasterised_text))
+      warnings.append(fmt::format("PDF/X-1a: {} on page {}: its text was rasterized with the transparency over it "
+                                  "and is no longer text",
+                                  label, index + 1));
   }
   if (report.dropped_tints > 0)
     warnings.append(fmt::format("PDF/X-1a: the document has more spot inks than the flattener can separate: {} "

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pdf/content_walk.h"
+#include "pdf/export/pipeline.h"
 #include "pdf/export/warnings.h"
 #include "pdf/options.h"
 #include "pdf/pdfx1a_bytes.h"
@@ -74,11 +75,18 @@ using Flatten = std::function<std::expected<prepress::flatten::Flattened, prepre
 /// The flattener's settings for PDF/X-1a at that resolution (already limited).
 [[nodiscard]] prepress::flatten::FlattenDocumentOptions flatten_options(float resolution);
 
+/// The text frames of the page whose text the flattener rasterised (an area of text it reports
+/// overlaps the frame's box with a positive area), in the page's order.
+[[nodiscard]] std::vector<std::string> rasterised_frames(std::span<const pipeline::PageFrame> frames,
+                                                         std::span<const ::vt::geom::Rect> text);
+
 /// The exported file turned into the delivered PDF/X-1a file. `graphics` names the placed
-/// graphics of each exported page (the pipeline's page_graphics); the flattener's and the checks'
-/// warnings are appended to `warnings`.
+/// graphics of each exported page (the pipeline's page_graphics), `frames` its text frames (the
+/// pipeline's page_text_frames); the flattener's and the checks' warnings are appended to
+/// `warnings`.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, PdfError> flatten_x1a(
     std::span<const std::uint8_t> pdf, std::span<const std::pair<std::string, std::vector<std::string>>> graphics,
-    pipeline::Warnings& warnings, float ppi, const Flatten& flatten);
+    pipeline::Warnings& warnings, float ppi, const Flatten& flatten,
+    std::span<const std::vector<pipeline::PageFrame>> frames = {});
 
 }  // namespace vt::pdf::pdfx1a

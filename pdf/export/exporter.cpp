@@ -185,11 +185,13 @@ std::expected<ExportReport, PdfError> export_inner(const doc::Document& doc, com
   pipeline::add_form_fields(*bytes, ex.warnings, doc, *sheets, options.media, options.standard);
   if (options.standard.kind() == Standard::pdf_x1a) {
     const auto graphics = pipeline::page_graphics(doc, *sheets);
+    const auto frames = pipeline::page_text_frames(doc, *sheets);
     auto flattened = pdfx1a::flatten_x1a(
         *bytes, graphics, ex.warnings, options.flatten_ppi,
         [&](std::span<const std::uint8_t> pdf, const prepress::flatten::FlattenDocumentOptions& o) {
           return modules.flatten_document(pdf, o);
-        });
+        },
+        frames);
     if (!flattened) return std::unexpected(flattened.error());
     *bytes = std::move(*flattened);
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "doc/document.h"
 #include "doc/item.h"
 #include "doc/layer.h"
@@ -149,6 +151,14 @@ std::vector<std::pair<geom::Affine, const doc::Item*>> exported_items(const doc:
   return out;
 }
 
+namespace {
+
+bool overlaps(const geom::Rect& a, const geom::Rect& b) {
+  return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
+}
+
+}  // namespace
+
 std::vector<std::pair<std::string, std::vector<std::string>>> page_graphics(const doc::Document& doc,
                                                                             std::span<const Sheet> sheets) {
   std::vector<std::pair<std::string, std::vector<std::string>>> out;
@@ -159,13 +169,30 @@ std::vector<std::pair<std::string, std::vector<std::string>>> page_graphics(cons
       if (graphic == nullptr) continue;
       auto asset = doc.assets->find(graphic->asset);
       if (asset == doc.assets->end()) continue;
-      const auto box = xf.transform_rect_bbox(item->bounds());
-      const bool overlaps = std::min(box.x1, sheet.media.x1) > std::max(box.x0, sheet.media.x0) &&
-                            std::min(box.y1, sheet.media.y1) > std::max(box.y0, sheet.media.y0);
       const auto& name = asset->second->name;
-      if (overlaps && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+      if (overlaps(xf.transform_rect_bbox(item->bounds()), sheet.media) &&
+          std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
     }
     out.emplace_back(sheet.label, std::move(names));
+  }
+  return out;
+}
+
+std::vector<std::vector<PageFrame>> page_text_frames(const doc::Document& doc, std::span<const Sheet> sheets) {
+  std::vector<std::vector<PageFrame>> out;
+  for (const auto& sheet : sheets) {
+    std::vector<PageFrame> frames;
+    for (const auto& [xf, item] : exported_items(doc, sheet.spread)) {
+      if (!item->is_text_frame()) continue;
+      const auto box = xf.transform_rect_bbox(item->visible_bounds());
+      if (!overlaps(box, sheet.media)) continue;
+      const std::string id = doc::id_text(item->id);
+      frames.push_back(PageFrame{
+          item->name.empty() ? fmt::format("text frame {}", id) : fmt::format("text frame `{}` ({})", item->name.str(), id),
+          {box.x0 - sheet.media.x0, box.y0 - sheet.media.y0, box.x1 - sheet.media.x0, box.y1 - sheet.media.y0}});
+    }
+    out.push_back(std::move(frames));
   }
   return out;
 }

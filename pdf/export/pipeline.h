@@ -70,6 +70,19 @@ struct Sheet {
 [[nodiscard]] std::vector<std::pair<std::string, std::vector<std::string>>> page_graphics(
     const doc::Document& doc, std::span<const Sheet> sheets);
 
+/// A text frame as drawn on a sheet: how messages name it, and its bounds in the sheet's page space
+/// (points, y down from the media's top-left corner).
+struct PageFrame {
+  std::string label;
+  geom::Rect box;
+  friend bool operator==(const PageFrame&, const PageFrame&) = default;
+};
+
+/// Each sheet's text frames whose bounds overlap its media with a positive area both ways, in the
+/// order of `exported_items`; a frame is named "text frame i12", or "text frame `Name` (i12)".
+[[nodiscard]] std::vector<std::vector<PageFrame>> page_text_frames(const doc::Document& doc,
+                                                                   std::span<const Sheet> sheets);
+
 /// The first `from` lying wholly within the first 1024 bytes replaced by `to` (of the same,
 /// non-zero length); none otherwise.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> relabel_pdf_header(std::span<const std::uint8_t> bytes,

@@ -371,6 +371,32 @@ TEST(X1aFlatten, ResolutionLimitedAndTheFlattenersReportWarned) {
                 "page's"}));
 }
 
+// A frame is named on its page when text the flattener rasterised overlaps its box with some area;
+// text that only touches its edge, or lies on another page, names nothing.
+TEST(X1aFlatten, FramesWhoseTextWasRasterisedAreNamedWithTheirPage) {
+  fx::Stand stand{fx::fixture(spec(k_fogra)), {}, {}};
+  stand.report.complex_regions = 1;
+  prepress::flatten::FlattenPageReport first, third;
+  first.rasterised_text = {{0, 0, 10, 10}};
+  third.rasterised_text = {{50, 40, 70, 60}, {100, 0, 120, 20}};
+  stand.report.pages = {{0, first}, {1, {}}, {2, third}};
+  const std::vector<std::vector<pipeline::PageFrame>> frames{
+      {{"text frame i1", {20, 20, 60, 60}}},
+      {{"text frame i2", {0, 0, 200, 200}}},
+      {{"text frame `Touching` (i3)", {70, 0, 100, 100}},
+       {"text frame i4", {0, 0, 51, 41}},
+       {"text frame i5", {110, 10, 300, 300}}}};
+  pipeline::Warnings warnings;
+  ASSERT_TRUE(pdfx1a::flatten_x1a(to_bytes("%"), {}, warnings, 300, stand.flatten(), frames));
+  const auto said = [](std::string_view frame) {
+    return fmt::format("PDF/X-1a: {} on page 3: its text was rasterized with the transparency over it and is no "
+                       "longer text",
+                       frame);
+  };
+  EXPECT_EQ(warnings.texts(), (std::vector<std::string>{"PDF/X-1a: transparency flattened: 1 region(s) rasterized at 300 ppi",
+                                                         said("text frame i4"), said("text frame i5")}));
+}
+
 // [SECTION] the export
 
 struct Flattening : Drawing {

@@ -153,6 +153,37 @@ std::expected<void, RunError> copy_page(pwrite::Writer& writer, surface::Output&
   return {};
 }
 
+/// The bounds of each run of text `item` draws, limited by `within` and by the clips of the groups
+/// around the run; runs that paint no ink are passed over. Masks draw nothing and are not walked.
+void text_boxes(const Item& item, ::vt::geom::Rect within, std::vector<::vt::geom::Rect>& out) {
+  if (const auto* t = std::get_if<TextItem>(&item)) {
+    const auto* solid = std::get_if<Solid>(&t->paint);
+    if (solid && std::holds_alternative<NoInk>(solid->color)) return;
+    const auto box = t->outline.bounding_box();
+    if (!box) return;
+    if (const auto part = box->intersect(within); !part.is_empty()) out.push_back(part);
+    return;
+  }
+  const auto* g = std::get_if<GroupItem>(&item);
+  if (!g) return;
+  if (g->clip) {
+    const auto clip = g->clip->bounding_box();
+    if (!clip) return;
+    within = within.intersect(*clip);
+    if (within.is_empty()) return;
+  }
+  for (const Item& child : g->items) text_boxes(child, within, out);
+}
+
+/// Where the region's raster covers text of the page's items.
+void rasterised_text(const DisplayList& list, const compose::ComplexRegion& region,
+                     std::vector<::vt::geom::Rect>& out) {
+  const auto within = region.path.bounding_box();
+  if (!within) return;
+  for (const std::size_t i : region.items)
+    if (i < list.items.size()) text_boxes(list.items[i], *within, out);
+}
+
 void totals(FlattenDocumentReport& report) {
   for (const auto& [index, page] : report.pages) {
     if (page.lowest_resolution)
@@ -242,18 +273,22 @@ std::expected<Flattened, FlattenDocumentError> flatten_document_with_progress(st
       if (!boxes) return std::unexpected(page_box());
       auto added = writer.add_page(*boxes);
       if (!added) return std::unexpected(page_box());
+      FlattenPageReport page_report;
       {
         auto page = surface::Surface::page(output, writer.page(*added), boxes->height);
         const bool moved = r.x0 != 0 || r.y0 != 0;
         if (moved) page.push_transform(::vt::geom::Affine::translate({-r.x0, -r.y0}));
         auto painted = write::write_flattened_with_fonts(
             output, page, display, *composed, *(*color)->conversion, colorants, fonts,
-            [&](const compose::ComplexRegion& region) { return rasterizer.region(region); });
+            [&](const compose::ComplexRegion& region) {
+              auto image = rasterizer.region(region);
+              if (image && *image) rasterised_text(display, region, page_report.rasterised_text);
+              return image;
+            });
         if (moved) page.pop();
         std::move(page).finish();
         if (!painted) return std::unexpected(on_page(ErrorKind::write, i, painted.error().text()));
       }
-      FlattenPageReport page_report;
       page_report.composition = std::move(composed->report);
       page_report.reading = summary(reading);
       page_report.lowest_resolution = rasterizer.lowest;

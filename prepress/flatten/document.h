@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "geom/rect.h"
 #include "prepress/flatten/composition.h"
 
 namespace vt::prepress::flatten {
@@ -107,6 +108,10 @@ struct FlattenPageReport {
   std::optional<float> lowest_resolution;
   std::size_t regions_rasterised = 0;
   std::uint64_t pixels_rasterised = 0;
+  /// Where text became pixels: per run of text that a rasterised region drew, the part of its
+  /// bounds within the region's, in the page space of the page reader (points, y down from the
+  /// page's top-left corner), in the order the regions were painted.
+  std::vector<::vt::geom::Rect> rasterised_text;
 };
 
 struct FlattenDocumentReport {

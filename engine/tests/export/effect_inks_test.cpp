@@ -137,13 +137,17 @@ TEST(EffectInks, EveryEffectKeepsTheItemsInksAndPrintsAsItsFlattenedFile) {
     ASSERT_FALSE(ours.empty());
     for (const auto& [ink, plate] : ours) {
       SCOPED_TRACE(ink);
+      const auto other = flattened.find(ink);
       if (!c.inks.contains(ink)) {
-        // Our plates composite a multiplied shadow one level off on the other process plates
-        // (Ghostscript's, below, are held to none); a picture through sRGB leaves 150 there.
+        // Our plates of the live file composite a multiplied shadow's soft mask one level off on
+        // the other process plates (Ghostscript's, below, are held to none); a picture through
+        // sRGB leaves 150 there. The flattened file leaves them empty.
         EXPECT_LE(*std::ranges::max_element(plate), 1) << "ink on a plate the item does not use";
+        if (other != flattened.end()) {
+          EXPECT_EQ(*std::ranges::max_element(other->second), 0) << "the flattened file inks a plate the item does not use";
+        }
         continue;
       }
-      const auto other = flattened.find(ink);
       ASSERT_NE(other, flattened.end());
       EXPECT_GT(coverage(plate), 0.1);
       EXPECT_NEAR(coverage(plate), coverage(other->second), 1.0);

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "color/swatch.h"
 #include "engine/cmd/export/pdf.h"
 #include "engine/tests/export/export_kit.h"
 #include "images/codec.h"
@@ -458,6 +459,54 @@ TEST(ExportPdfFiles, X1aOfTextOverATransparentShadowPassesTheFieldsChecks) {
   EXPECT_NE(info.out.find("A subject"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("ink, paper"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("Creator:         Pellam Layout"), std::string::npos) << info.out;
+}
+
+// A 40-line frame with a small half-opaque disc over its first lines, or over its empty foot, and
+// a short frame on its own ground below: the export names the frame whose text the flattener
+// turned into pixels, with its page, and no frame whose text stays text.
+TEST(ExportPdfFiles, X1aNamesTheFrameWhoseTextBecamePixels) {
+  std::string story;
+  for (int line = 1; line <= 40; ++line) story += fmt::format("Line {} of the long frame, thirteen words set here.\r", line);
+  struct Case {
+    const char* what;
+    geom::Rect disc;
+    bool over_text;
+  };
+  for (const Case& c : {Case{"over the long frame's first lines", {30, 25, 60, 55}, true},
+                        Case{"over the long frame's empty foot", {200, 672, 225, 697}, false}}) {
+    SCOPED_TRACE(c.what);
+    Stage s(2, 300, 780);
+    const doc::ItemId long_frame = s.text(1, {20, 20, 280, 700}, story).first;
+    const doc::ItemId short_frame = s.text(1, {20, 720, 280, 760}, "Away from the disc.").first;
+    s.change([&](doc::Document& d) {
+      d.swatches_mut().push_back(color::Swatch::color("Sand", color::Color::cmyk(0, 0.1f, 0.3f, 0)));
+      d.update_item(long_frame, [](doc::Item& i) { i.name = "Long"; });
+      d.update_item(short_frame, [](doc::Item& i) { i.fill.make_mut().swatch = "Sand"; });
+    });
+    s.rect(1, c.disc, [&](doc::Item& i) {
+      i.shape = doc::Shape::oval;
+      i.path = geom::shapes::ellipse(c.disc);
+      i.opacity = 0.5f;
+    });
+    const auto r = s.session.execute("file.exportPdf", Value{{"standard", "x1a"}, {"created", 1700000000}});
+    ASSERT_TRUE(r) << r.error().text();
+    std::vector<std::string> named;
+    for (const auto& w : (*r)["warnings"])
+      if (w.get<std::string>().find("text frame") != std::string::npos) named.push_back(w.get<std::string>());
+    EXPECT_EQ(named, c.over_text ? std::vector<std::string>{fmt::format(
+                                       "PDF/X-1a: text frame `Long` ({}) on page 2: its text was rasterized with the "
+                                       "transparency over it and is no longer text",
+                                       doc::id_text(long_frame))}
+                                 : std::vector<std::string>{});
+    const auto bytes = base::base64::decode((*r)["base64"].get<std::string>());
+    const std::string pdf(bytes->begin(), bytes->end());
+    EXPECT_EQ(field_check(pdf), "");
+    const TempFile file("x1a.pdf", pdf);
+    const auto words =
+        test_tools::run_command(fmt::format("pdftotext -q -f 2 -l 2 '{}' -", file.path().string())).out;
+    EXPECT_NE(words.find("Away from the disc."), std::string::npos) << words;
+    EXPECT_EQ(words.find("Line 40 of the long frame") == std::string::npos, c.over_text) << words;
+  }
 }
 
 }  // namespace

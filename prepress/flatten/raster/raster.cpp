@@ -64,6 +64,58 @@ void item_inks(const std::vector<Item>& items, std::set<InkId>& out, std::size_t
   }
 }
 
+/// The inks the items put ink on, on their plates: a colour's inks with a tint above 0, every ink
+/// for All, each ink of an image's space; none when a blend mode can make ink where no colour has
+/// any (Difference and Exclusion of two empty tints give a full one, and the non-separable modes
+/// move ink between Cyan, Magenta and Yellow). Masks make coverage, not ink, and are not walked.
+std::optional<std::vector<bool>> inked_plates(const std::vector<Item>& items, const InkSet& inks,
+                                              const CmykConversion& conversion) {
+  std::vector<bool> out(inks.inks().size(), false);
+  bool any_ink = false;
+  const auto add = [&](InkId id) {
+    const InkColor on = inks.resolve(Tints{{{id, 1.0f}}}, conversion);
+    if (const auto* t = std::get_if<Tints>(&on))
+      for (const auto& [ink, tint] : t->tints)
+        if (ink < out.size()) out[ink] = true;
+  };
+  const auto color = [&](const InkColor& c) {
+    if (std::holds_alternative<All>(c)) any_ink = true;
+    if (const auto* t = std::get_if<Tints>(&c))
+      for (const auto& [id, tint] : t->tints)
+        if (tint > 0) add(id);
+  };
+  const auto paint = [&](const Paint& p) {
+    if (const auto* solid = std::get_if<Solid>(&p)) return color(solid->color);
+    for (const auto& stop : std::get<Gradient>(p).stops) color(stop.color);
+  };
+  std::vector<std::pair<const std::vector<Item>*, std::size_t>> todo{{&items, 0}};
+  while (!todo.empty()) {
+    const auto [list, depth] = todo.back();
+    todo.pop_back();
+    for (const auto& it : *list) {
+      if (const auto* f = std::get_if<FillItem>(&it)) {
+        paint(f->paint);
+      } else if (const auto* t = std::get_if<TextItem>(&it)) {
+        paint(t->paint);
+      } else if (const auto* im = std::get_if<ImageItem>(&it)) {
+        if (const auto* list_inks = std::get_if<InkList>(&im->space)) {
+          for (const InkId id : list_inks->inks) add(id);
+        } else if (std::holds_alternative<GraySpace>(im->space)) {
+          add(3);
+        } else {
+          for (InkId id = 0; id < 4; ++id) add(id);
+        }
+      } else {
+        const auto& g = std::get<GroupItem>(it);
+        if (g.blend >= compose::blend_code::difference) return std::nullopt;
+        if (depth < k_max_group_depth) todo.emplace_back(&g.items, depth + 1);
+      }
+    }
+  }
+  if (any_ink) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 Grid Grid::create(double s, const Rect& box, const Rect& page) {
@@ -136,9 +188,13 @@ std::expected<std::optional<ImageItem>, WriteError> Rasterizer::region(const com
   if (items.empty()) return std::nullopt;
   auto planes = separate(items, grid, true);
   if (!planes) return std::unexpected(planes.error());
+  // The interpreter's 8-bit soft-mask compositing leaves a level of ink here and there on a plate
+  // nothing paints; such a plate is empty.
+  const auto inked = inked_plates(items, list_->inks, *conversion_);
   std::vector<InkId> kept;
   for (std::size_t id = 0; id < planes->size(); ++id) {
     const auto& p = (*planes)[id];
+    if (inked && (id >= inked->size() || !(*inked)[id])) continue;
     if (p && std::any_of(p->begin(), p->end(), [](std::uint8_t b) { return b != 0; })) kept.push_back(InkId(id));
   }
   if (kept.empty()) return std::nullopt;
@@ -318,3 +374,4 @@ std::expected<std::vector<std::uint8_t>, WriteError> Rasterizer::luminosity(cons
 }
 
 }  // namespace vt::prepress::flatten::raster
+

@@ -242,6 +242,40 @@ TEST(FlattenDocument, TextOverTransparencyStaysSearchableText) {
   EXPECT_EQ(off, 0u);
 }
 
+// The report says where text became pixels: nowhere while transparency over text composes into
+// flat colours; under a half-opaque picture (a complex region), the part of the one run it covers,
+// in the reader's page space (y down), and nothing of the runs away from it.
+TEST(FlattenDocument, ReportsWhereTextBecamePixels) {
+  using pdf::test_kit::shown;
+  const auto source = [](const std::string& over) {
+    return pdf::test_kit::written(
+        "BT 0 0 0 1 k /F 24 Tf 10 50 Td " + shown("Wavelength") + " Tj ET\n"
+        "BT 0.9 0 0 0 k /F 20 Tf 125 5 Td " + shown("Inkwell") + " Tj ET\n"
+        "BT 0 0.5 0 0 k /F 16 Tf 20 5 Td " + shown("Under") + " Tj ET\n" + over,
+        pdf::test_kit::kTtf, "<< /ExtGState << /T << /ca 0.5 >> >> >>");
+  };
+  const auto flat = flatten_document(bytes_of(source("q /T gs 0 0 0.6 0 k 15 0 40 15 re f Q\n")), x1a());
+  ASSERT_TRUE(flat) << flat.error().text();
+  ASSERT_EQ(flat->report.pages.size(), 1u);
+  EXPECT_EQ(flat->report.pages[0].second.regions_rasterised, 0u);
+  EXPECT_TRUE(flat->report.pages[0].second.rasterised_text.empty());
+  // The picture spans 15..55 × 0..15 in PDF space: 85..100 down from the top of the 100 pt page.
+  const auto pictured = flatten_document(
+      bytes_of(source("q /T gs 40 0 0 15 15 0 cm BI /W 2 /H 1 /CS /CMYK /BPC 8 /F /AHx ID 00FF0000FF000000> EI Q\n")),
+      x1a());
+  ASSERT_TRUE(pictured) << pictured.error().text();
+  const auto& page = pictured->report.pages[0].second;
+  EXPECT_GT(page.regions_rasterised, 0u);
+  ASSERT_FALSE(page.rasterised_text.empty());
+  for (const auto& box : page.rasterised_text) {
+    EXPECT_GE(box.x0, 15 - 0.01);
+    EXPECT_LE(box.x1, 55 + 0.01);
+    EXPECT_GE(box.y0, 85 - 0.01);
+    EXPECT_LE(box.y1, 100 + 0.01);
+    EXPECT_FALSE(box.is_empty());
+  }
+}
+
 /// The flattened `pdf`'s first page prints like the `source`'s under mutool off edges (as
 /// `compare_off_edges`), over more than 1 / `share` of the page.
 void expect_prints_like(const std::string& source, const std::string& pdf, int flat, int tolerance, int reach,

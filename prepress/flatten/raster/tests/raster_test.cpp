@@ -221,6 +221,39 @@ TEST(RegionImage, MoreInksThanPdf14sDeviceNTakesGiveEachPlateItsOwnChannel) {
   }
 }
 
+// A Gold picture faded through an alpha mask, as a feather is: the region's image holds Gold alone,
+// however the interpreter rounds the mask's edge on the other plates. Over cyan in Difference the
+// empty magenta and yellow tints blend to full ones, and those plates stay.
+TEST(Region, PlatesNoColourInksStayOutUnlessABlendMakesInk) {
+  const NoConversion conv;
+  const ::vt::geom::Rect page{0, 0, 40, 40};
+  const Grid g = Grid::create(1, page, page);
+  std::vector<std::uint8_t> ramp(40 * 40);
+  for (std::size_t px = 0; px < ramp.size(); ++px) ramp[px] = std::uint8_t((px % 40) * 255 / 39);
+  Mask fade;
+  fade.group.isolated = true;
+  fade.group.items = {ImageItem{GraySpace{}, Bytes(std::vector<std::uint8_t>(40 * 40, 0)), 40, 40,
+                                g.image_transform(), Bytes(ramp), std::nullopt, {}}};
+  GroupItem feathered;
+  feathered.items = {ImageItem{InkList{{4}}, Bytes(std::vector<std::uint8_t>(40 * 40, 255)), 40, 40,
+                               g.image_transform(), std::nullopt, std::nullopt, {}}};
+  feathered.mask = Boxed<Mask>(fade);
+  GroupItem differing = feathered;
+  differing.blend = compose::blend_code::difference;
+  const auto inks_of = [&](std::vector<Item> items) {
+    DisplayList list{two_spots(), std::move(items), page};
+    Rasterizer r(list, {}, {}, conv, 72);
+    std::vector<std::size_t> all(list.items.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    const auto image = r.region({{}, rect_path(page), all, 0});
+    EXPECT_TRUE(image && *image);
+    return image && *image ? std::get<InkList>((*image)->space).inks : std::vector<InkId>{};
+  };
+  EXPECT_EQ(inks_of({feathered}), std::vector<InkId>{4});
+  const auto blended = inks_of({fill(page, Tints{{{0, 1.0f}}}), differing});
+  for (const InkId made : {1, 2}) EXPECT_NE(std::ranges::find(blended, made), blended.end()) << made;
+}
+
 TEST(Luminosity, BackdropOutsideTheContentAndInkFreeContentInside) {
   const NoConversion conv;
   DisplayList list{two_spots(), {}, {0, 0, 40, 40}};
