@@ -15,7 +15,7 @@ target_sources(vt_app_ui_panels PRIVATE panels/properties/text/paragraph_section
 target_sources(vt_app_ui_panels PRIVATE panels/properties/text/text_style.cpp)
 target_include_directories(vt_app_ui_panels PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vt_app_ui_panels PUBLIC vt_app_ui PRIVATE vt_engine_families vt_ui_docking_surface fmt::fmt)
-target_precompile_headers(vt_app_ui_panels PRIVATE ${PROJECT_SOURCE_DIR}/base/json.h)
+vt_json_pch(vt_app_ui_panels)
 
 vt_tests(app-ui-panels SOURCES panels/properties/tests/host_test.cpp panels/properties/tests/sections_test.cpp
          tests/app_kit.cpp ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp

@@ -4,7 +4,7 @@ add_library(vt_app_ui_toolbar STATIC chrome/toolbar/tools_panel_model.cpp chrome
             chrome/toolbar/proxy.cpp)
 target_include_directories(vt_app_ui_toolbar PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vt_app_ui_toolbar PUBLIC vt_app_ui vt_app_ui_panels PRIVATE fmt::fmt)
-target_precompile_headers(vt_app_ui_toolbar PRIVATE ${PROJECT_SOURCE_DIR}/base/json.h)
+vt_json_pch(vt_app_ui_toolbar)
 
 vt_tests(app-ui-toolbar SOURCES chrome/toolbar/tests/tools_panel_model_test.cpp chrome/toolbar/tests/proxy_commands_test.cpp
          chrome/toolbar/tests/tools_panel_test.cpp
