@@ -1,4 +1,5 @@
 #include "base/json.h"
+#include "base/ascii.h"
 #include "base/json_walk.h"
 
 #include <algorithm>
@@ -554,7 +555,6 @@ class QuickParser {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
   bool at(char c) const { return p_ != end_ && *p_ == c; }
-  static bool digit(char c) { return c >= '0' && c <= '9'; }
 
   bool value(std::size_t depth) {
     skip_blanks();
@@ -611,8 +611,8 @@ class QuickParser {
     if (negative) ++p_;
     if (at('0')) {
       ++p_;
-    } else if (p_ != end_ && digit(*p_)) {
-      while (p_ != end_ && digit(*p_)) ++p_;
+    } else if (p_ != end_ && ascii_digit(*p_)) {
+      while (p_ != end_ && ascii_digit(*p_)) ++p_;
     } else {
       return false;
     }
@@ -620,15 +620,15 @@ class QuickParser {
     bool is_float = false;
     if (at('.')) {
       ++p_;
-      if (p_ == end_ || !digit(*p_)) return false;
-      while (p_ != end_ && digit(*p_)) ++p_;
+      if (p_ == end_ || !ascii_digit(*p_)) return false;
+      while (p_ != end_ && ascii_digit(*p_)) ++p_;
       is_float = true;
     }
     if (at('e') || at('E')) {
       ++p_;
       if (at('+') || at('-')) ++p_;
-      if (p_ == end_ || !digit(*p_)) return false;
-      while (p_ != end_ && digit(*p_)) ++p_;
+      if (p_ == end_ || !ascii_digit(*p_)) return false;
+      while (p_ != end_ && ascii_digit(*p_)) ++p_;
       is_float = true;
     }
     if (!is_float) {
@@ -650,13 +650,6 @@ class QuickParser {
     const double v = std::strtod(number_.c_str(), &stop);
     if (!std::isfinite(v)) return false;
     return !sax_ || sax_->number_float(v, number_);
-  }
-
-  static int hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
   }
 
   // Continuation bytes of a UTF-8 sequence, the first within [lo, hi], as nlohmann accepts them.
@@ -724,7 +717,7 @@ class QuickParser {
         if (end_ - p_ < 4) return false;
         unsigned cp = 0;
         for (int i = 0; i < 4; ++i) {
-          const int h = hex(p_[i]);
+          const int h = ascii_hex_value(p_[i]);
           if (h < 0) return false;
           cp = cp * 16 + static_cast<unsigned>(h);
         }

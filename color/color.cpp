@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "base/utf8.h"
 
@@ -34,22 +35,7 @@ std::string_view trim_white_space(std::string_view text) {
   return text;
 }
 
-bool equals_ascii_folded(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+constexpr auto hex_digit = base::ascii_hex_value;
 
 // [SECTION] Stored form
 
@@ -144,7 +130,7 @@ std::optional<Color> Color::from_hex(std::string_view text) {
       {"black", rgb(0, 0, 0)}, {"white", rgb(1, 1, 1)},
   };
   for (const auto& n : k_named)
-    if (equals_ascii_folded(text, n.name)) return n.color;
+    if (base::ascii_iequal(text, n.name)) return n.color;
 
   // 3. At most one "#", then hexadecimal digits only.
   if (text.starts_with('#')) text.remove_prefix(1);

@@ -1,5 +1,7 @@
 #include "color/names_internal.h"
 
+#include "base/ascii.h"
+
 namespace vt::color::detail {
 
 namespace json = base::json;
@@ -9,7 +11,7 @@ std::string fold_name(std::string_view text) {
   out.reserve(text.size());
   for (const char c : text) {
     if (c == ' ' || c == '-' || c == '_') continue;
-    out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    out.push_back(base::ascii_lower(c));
   }
   return out;
 }

@@ -1,7 +1,8 @@
 #include "dialogs/reply.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "base/ascii.h"
 
 namespace vt::dialogs {
 
@@ -18,8 +19,7 @@ std::string_view kind_name(Kind kind) {
 std::vector<std::string> save_patterns(const Filter& filter) {
   std::vector<std::string> out;
   for (const std::string& e : filter.extensions) {
-    std::string p = e.substr(std::min(e.find_first_not_of('.'), e.size()));
-    std::ranges::transform(p, p.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string p = base::ascii_lowered(std::string_view(e).substr(std::min(e.find_first_not_of('.'), e.size())));
     if (!p.empty() && std::ranges::find(out, p) == out.end()) out.push_back(std::move(p));
   }
   return out;

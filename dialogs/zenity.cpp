@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "base/utf8.h"
 
@@ -48,11 +48,10 @@ std::optional<std::string> start_path(const FileDialog& d) {
 std::string any_case_glob(std::string_view extension) {
   std::string out = "*.";
   for (const char c : extension) {
-    const char lower = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    if (lower >= 'a' && lower <= 'z') {
+    if (base::ascii_letter(c)) {
       out += '[';
-      out += lower;
-      out += char(lower - 'a' + 'A');
+      out += base::ascii_lower(c);
+      out += base::ascii_upper(c);
       out += ']';
     } else {
       out += c;
@@ -251,8 +250,8 @@ std::optional<std::pair<std::string, std::string>> tool_locale(const std::functi
     if (v == nullptr || *v == '\0') return std::nullopt;
     return std::string(v);
   };
-  const auto utf8 = [](std::string v) {
-    std::ranges::transform(v, v.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const auto utf8 = [](std::string_view name) {
+    const std::string v = base::ascii_lowered(name);
     return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
   };
   const std::pair<std::string, std::string> fixed{"LC_ALL", "C.UTF-8"};

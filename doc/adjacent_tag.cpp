@@ -1,5 +1,6 @@
 #include "doc/adjacent_tag_internal.h"
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "doc/enum_codec.h"
 
@@ -15,7 +16,7 @@ bool carries(const AdjacentForm& form, std::size_t member) { return (form.with_c
 json::Status check_unit(const json::Value* content, const AdjacentForm& form, std::size_t member) {
   if (content == nullptr || content->is_null()) return {};
   std::string variant(form.names[member]);
-  if (!variant.empty() && variant[0] >= 'a' && variant[0] <= 'z') variant[0] = static_cast<char>(variant[0] - 'a' + 'A');
+  if (!variant.empty()) variant[0] = base::ascii_upper(variant[0]);
   return std::unexpected(json::invalid_type(*content, fmt::format("unit variant {}::{}", form.type_name, variant)));
 }
 

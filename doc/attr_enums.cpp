@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "doc/adjacent_tag_internal.h"
 #include "doc/enum_codec.h"
@@ -38,9 +39,7 @@ const NativeDigits k_native_digits[] = {
 };
 
 std::optional<char32_t> native_zero(std::string_view language) {
-  std::string lower(language);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string lower = base::ascii_lowered(language);
   const std::string_view l = lower;
   for (const auto& row : k_native_digits) {
     for (const auto p : row.prefixes)

@@ -40,7 +40,7 @@ std::string fold_attr_key(std::string_view key) {
   r.reserve(key.size());
   for (const char c : key) {
     if (c == '_') continue;
-    r.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    r.push_back(base::ascii_lower(c));
   }
   return r;
 }
@@ -55,7 +55,7 @@ std::string camel(std::string_view key) {
       after_underscore = true;
       continue;
     }
-    r.push_back(after_underscore && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    r.push_back(after_underscore ? base::ascii_upper(c) : c);
     after_underscore = false;
   }
   return r;

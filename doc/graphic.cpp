@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ascii.h"
 #include "base/numeric.h"
 #include "doc/affine_json_internal.h"
 #include "doc/item_schemas_internal.h"
@@ -122,9 +123,7 @@ std::optional<std::string_view> media_kind(std::string_view mime) {
 
 std::optional<std::string_view> media_mime(std::string_view file_name) {
   const auto dot = file_name.rfind('.');
-  std::string ext(dot == std::string_view::npos ? file_name : file_name.substr(dot + 1));
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string ext = base::ascii_lowered(dot == std::string_view::npos ? file_name : file_name.substr(dot + 1));
   for (const auto& [e, mime] : k_media_types)
     if (e == ext) return mime;
   return std::nullopt;

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/json_number.h"
 
 namespace vt::doc {
@@ -89,7 +90,7 @@ class Printer {
   void value(E e) {
     const std::string_view name = base::name_of(e);
     if (name.empty()) return;
-    out += static_cast<char>(name[0] >= 'a' && name[0] <= 'z' ? name[0] - 'a' + 'A' : name[0]);
+    out += base::ascii_upper(name[0]);
     out += name.substr(1);
   }
   void value(color::BlendMode m) { out += color::stored_name(m); }

@@ -10,6 +10,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "doc/language_internal.h"
 
@@ -115,9 +116,7 @@ std::optional<std::string> code(const std::vector<std::string>& tokens) {
   const std::string& region = tokens[1];
   if (!is_letters(region, 2, 2) && !is_digits(region, 3)) return std::nullopt;
   if (tokens.size() == 3 && !is_digits(tokens[2], 4)) return std::nullopt;
-  std::string r = tokens[0] + "-";
-  for (const char c : region) r.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-  return r;
+  return tokens[0] + "-" + base::ascii_uppered(region);
 }
 
 std::optional<std::string_view> lookup(std::span<const Entry> table, std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/json.h"
 
 namespace vt::doc {
@@ -35,13 +36,6 @@ const std::vector<Preset> k_presets{
     {"Mobile 390 \u00d7 844", Intent::mobile, 390, 844, Unit::pixels},
     {"Tablet 1024 \u00d7 1366", Intent::mobile, 1024, 1366, Unit::pixels},
 };
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 const json::Record<NewDocument>& new_document_schema() {
   static const auto s = json::Record<NewDocument>("NewDocument")
@@ -78,7 +72,7 @@ std::span<const Preset> presets() { return k_presets; }
 
 std::optional<NewDocument> NewDocument::from_preset(std::string_view name) {
   const auto it =
-      std::find_if(k_presets.begin(), k_presets.end(), [&](const Preset& p) { return same_name(p.name, name); });
+      std::find_if(k_presets.begin(), k_presets.end(), [&](const Preset& p) { return base::ascii_iequal(p.name, name); });
   if (it == k_presets.end()) return std::nullopt;
   NewDocument d;
   d.width = it->width;

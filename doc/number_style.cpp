@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
+
 namespace vt::doc {
 
 namespace {
@@ -54,13 +56,7 @@ std::string format_number(NumberStyle style, std::uint32_t n) {
     case NumberStyle::upper_roman:
     case NumberStyle::lower_roman:
       if (n >= k_first_decimal) break;
-      if (style == NumberStyle::lower_roman) {
-        std::string r = roman(n);
-        for (char& c : r)
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return r;
-      }
-      return roman(n);
+      return style == NumberStyle::lower_roman ? base::ascii_lowered(roman(n)) : roman(n);
     case NumberStyle::upper_letters:
     case NumberStyle::lower_letters:
       if (n >= k_first_decimal) break;

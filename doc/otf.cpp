@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/ascii.h"
+
 namespace vt::doc::otf {
 namespace {
 
@@ -18,7 +20,7 @@ bool holds(std::span<const std::string> features, std::string_view tag) noexcept
   return std::ranges::find(features, tag) != features.end();
 }
 
-bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+using base::ascii_digit;
 
 const FigureStyle* figure_style_named(std::string_view name) noexcept {
   for (const auto& s : k_figure_styles)
@@ -66,7 +68,7 @@ std::uint32_t stylistic_sets(std::span<const std::string> features) noexcept {
     std::string_view digits = e.substr(2);
     if (digits.front() == '+') digits.remove_prefix(1);
     // from_chars alone would accept a number followed by anything.
-    if (digits.empty() || !std::ranges::all_of(digits, is_ascii_digit)) continue;
+    if (digits.empty() || !std::ranges::all_of(digits, ascii_digit)) continue;
     std::uint32_t n = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     if (ec != std::errc{} || end != digits.data() + digits.size()) continue;
@@ -77,7 +79,7 @@ std::uint32_t stylistic_sets(std::span<const std::string> features) noexcept {
 
 void set_stylistic_sets(std::vector<std::string>& features, std::uint32_t sets) {
   std::erase_if(features, [](const std::string& e) {
-    return e.size() == 4 && e.starts_with("ss") && (is_ascii_digit(e[2]) || e[2] == '+') && is_ascii_digit(e[3]);
+    return e.size() == 4 && e.starts_with("ss") && (ascii_digit(e[2]) || e[2] == '+') && ascii_digit(e[3]);
   });
   for (unsigned n = 1; n <= k_stylistic_set_count; ++n) {
     if (!(sets >> (n - 1) & 1u)) continue;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "doc/document.h"
@@ -98,14 +99,14 @@ void append_token(std::string& out, Token token, const Moment& m) {
   }
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using base::ascii_digit;
 
 /// The value of `n` ASCII digits at `pos`; none when any is missing or not a digit.
 std::optional<unsigned> digits_at(std::string_view s, std::size_t pos, std::size_t n) {
   if (pos > s.size() || s.size() - pos < n) return std::nullopt;
   unsigned v = 0;
   for (std::size_t i = pos; i < pos + n; ++i) {
-    if (!is_digit(s[i])) return std::nullopt;
+    if (!ascii_digit(s[i])) return std::nullopt;
     v = v * 10 + static_cast<unsigned>(s[i] - '0');
   }
   return v;
@@ -121,7 +122,7 @@ std::optional<std::int64_t> signed_integer(std::string_view s) {
   if (s.empty()) return std::nullopt;
   std::int64_t v = 0;
   for (char c : s) {
-    if (!is_digit(c)) return std::nullopt;
+    if (!ascii_digit(c)) return std::nullopt;
     const auto times_ten = base::checked_mul<std::int64_t>(v, 10);
     if (!times_ten) return std::nullopt;
     const std::int64_t digit = c - '0';
@@ -207,7 +208,7 @@ std::optional<std::int64_t> parse_iso_date(std::string_view text) {
     pos += 3;
     if (pos < clock.size() && clock[pos] == '.') {
       ++pos;
-      while (pos < clock.size() && is_digit(clock[pos])) ++pos;
+      while (pos < clock.size() && ascii_digit(clock[pos])) ++pos;
     }
   }
   if (*hour > 23 || *minute > 59 || second > 60) return std::nullopt;

@@ -1,7 +1,6 @@
-// The registry's one list of command families, in registry order. A family joins by replacing
-// `not_landed` with its `specs` function (families 1, 4, 44 and 45 through their `registry`
-// submodule); a family of the core is placed by its constant from core_families.h. Nothing
-// registers itself.
+// The registry's one list of command families, in registry order, each by its `specs` function
+// (families 1, 4, 44 and 45 through their `registry` submodule); a family of the core is placed by
+// its constant from core_families.h. Nothing registers itself.
 
 #include "engine/families.h"
 

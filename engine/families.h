@@ -11,7 +11,8 @@
 
 namespace vt::engine {
 
-/// The 63 families of this build in registry order, each with its table (empty until it lands).
+/// The 63 families of this build in registry order, each with its table (in the fuzzing tree, empty
+/// for the five that need the PDF writer).
 [[nodiscard]] std::span<const Family> families();
 
 /// The process-wide registry, built once on first use (thread-safe) from `families()`.

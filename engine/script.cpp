@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace vt::engine::script {
@@ -179,9 +180,8 @@ bool is_reference(std::string_view text) noexcept {
   for (;;) {
     const std::size_t next = rest.find('.');
     const std::string_view segment = rest.substr(0, next);
-    if (segment.empty() || !std::ranges::all_of(segment, [](char c) {
-          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-        }))
+    if (segment.empty() ||
+        !std::ranges::all_of(segment, [](char c) { return base::ascii_alnum(c) || c == '-' || c == '_'; }))
       return false;
     if (next == std::string_view::npos) return true;
     rest.remove_prefix(next + 1);

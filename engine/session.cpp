@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "base/numeric.h"
 #include "doc/white_space.h"
@@ -29,14 +30,6 @@ std::optional<std::uint64_t> read_count(std::string_view text) {
 std::optional<std::size_t> page_of_count(std::optional<std::uint64_t> n, std::size_t page_count) {
   if (!n || *n < 1 || *n > page_count) return std::nullopt;
   return static_cast<std::size_t>(*n - 1);
-}
-
-bool equals_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t k = 0; k < a.size(); ++k)
-    if (lower(a[k]) != lower(b[k])) return false;
-  return true;
 }
 
 }  // namespace
@@ -174,7 +167,7 @@ std::optional<std::size_t> Session::resolve_page(std::string_view input) const {
   // 4. A name wins over a number.
   if (pages > 0 && !prefs.absolute_page_numbers)
     for (std::size_t k = 0; k < pages; ++k)
-      if (equals_ascii_case(d.page_name(k), text)) return k;
+      if (base::ascii_iequal(d.page_name(k), text)) return k;
   // 5.
   return page_of_count(read_count(text), pages);
 }

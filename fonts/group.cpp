@@ -4,6 +4,7 @@
 #include <bit>
 #include <vector>
 
+#include "base/ascii.h"
 #include "fonts/limits.h"
 #include "fonts/names.h"
 #include "fonts/sfnt.h"
@@ -102,9 +103,7 @@ std::optional<FontGroup> group_of_code_pages(const sfnt::Os2& os2, std::string_v
 }  // namespace
 
 std::optional<FontGroup> group_of_tag(std::string_view tag) {
-  std::string t(trim(tag));
-  for (char& c : t)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  const std::string t = base::ascii_lowered(trim(tag));
   const auto sub = split_any(t, "-_");
   auto has = [&](std::initializer_list<std::string_view> words) {
     return std::any_of(sub.begin(), sub.end(),

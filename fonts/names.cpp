@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "fonts/limits.h"
 
 namespace vt::fonts::names {
@@ -27,7 +28,7 @@ std::string lower_kept(std::string_view text, Keep keep) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text)
-      if (keep(UChar32(c))) out.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+      if (keep(UChar32(c))) out.push_back(base::ascii_lower(c));
     return out;
   }
   icu::UnicodeString kept;

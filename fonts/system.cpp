@@ -13,6 +13,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "base/kept_for_good.h"
 #include "base/read_to_end.h"
 #include "fonts/limits.h"
@@ -318,8 +319,7 @@ std::vector<fs::path> unscanned_font_files(const std::vector<fs::path>& paths, s
 bool has_font_extension(const fs::path& path) {
   const std::string ext = path.extension().string();
   if (ext.size() != 4) return false;
-  std::string lower;
-  for (char c : ext.substr(1)) lower.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+  const std::string lower = base::ascii_lowered(std::string_view(ext).substr(1));
   return lower == "ttf" || lower == "otf" || lower == "ttc" || lower == "otc";
 }
 

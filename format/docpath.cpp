@@ -16,15 +16,9 @@ namespace {
 
 using Refusal = std::unexpected<Refused>;
 
-constexpr bool is_ascii_alpha(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-constexpr bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && base::ascii_iequal(text.substr(0, prefix.size()), prefix);
-}
+using base::ascii_digit;
+using base::ascii_istarts_with;
+using base::ascii_letter;
 
 std::size_t find_sep(std::string_view text, std::size_t from = 0) {
   return text.find_first_of("/\\", from);
@@ -42,12 +36,7 @@ bool has_forbidden_char(std::string_view text) {
   return false;
 }
 
-int hex_value(char c) {
-  if (is_ascii_digit(c)) return c - '0';
-  const char l = base::ascii_lower(c);
-  if (l >= 'a' && l <= 'f') return l - 'a' + 10;
-  return -1;
-}
+constexpr auto hex_value = base::ascii_hex_value;
 
 bool is_escape(std::string_view text, std::size_t i) {
   return i + 2 < text.size() && text[i] == '%' && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0;
@@ -87,14 +76,14 @@ std::expected<std::string, Refused> file_url_path(std::string_view url) {
     const std::size_t end = std::min(find_sep(path, 2), path.size());
     const std::string_view host = path.substr(2, end - 2);
     const std::string_view rest = path.substr(end);
-    if (host.size() == 2 && is_ascii_alpha(host[0]) && (host[1] == ':' || host[1] == '|'))
+    if (host.size() == 2 && ascii_letter(host[0]) && (host[1] == ':' || host[1] == '|'))
       return fmt::format("{}:{}", host[0], rest);
     if (!host.empty() && !base::ascii_iequal(host, "localhost")) return Refusal(Refused::on_another_computer);
     if (rest.empty()) return Refusal(Refused::not_valid);
     path = rest;
   }
   // 5. "/C:/x" and "/C|/x" are drive paths.
-  if (path.size() >= 3 && is_sep(path[0]) && is_ascii_alpha(path[1]) && (path[2] == ':' || path[2] == '|') &&
+  if (path.size() >= 3 && is_sep(path[0]) && ascii_letter(path[1]) && (path[2] == ':' || path[2] == '|') &&
       (path.size() == 3 || is_sep(path[3])))
     return fmt::format("{}:{}", path[1], path.substr(3));
   return std::string(path);
@@ -117,10 +106,10 @@ constexpr std::string_view k_url_schemes[] = {
 // something other than a separator is an ordinary name.
 std::optional<Refused> scheme_refusal(std::string_view text) {
   const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon < 2 || !is_ascii_alpha(text[0])) return std::nullopt;
+  if (colon == std::string_view::npos || colon < 2 || !ascii_letter(text[0])) return std::nullopt;
   const std::string_view scheme = text.substr(0, colon);
   const bool scheme_chars = std::ranges::all_of(scheme, [](char c) {
-    return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
+    return ascii_letter(c) || ascii_digit(c) || c == '+' || c == '-' || c == '.';
   });
   if (!scheme_chars) return std::nullopt;
   // 1. CON:, NUL.txt: and the like.
@@ -243,9 +232,9 @@ bool is_dos_device(std::string_view component) {
   while (name.ends_with(' ')) name.remove_suffix(1);
   for (const std::string_view device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
     if (base::ascii_iequal(name, device)) return true;
-  if (name.size() < 4 || !(starts_with_ci(name, "com") || starts_with_ci(name, "lpt"))) return false;
+  if (name.size() < 4 || !(ascii_istarts_with(name, "com") || ascii_istarts_with(name, "lpt"))) return false;
   const std::string_view digit = name.substr(3);
-  return (digit.size() == 1 && is_ascii_digit(digit[0])) || digit == "\u00B9" || digit == "\u00B2" ||
+  return (digit.size() == 1 && ascii_digit(digit[0])) || digit == "\u00B9" || digit == "\u00B2" ||
          digit == "\u00B3";
 }
 
@@ -326,7 +315,7 @@ std::expected<Parsed, Refused> parse(std::string_view text, bool check) {
     if (n >= 3 && (text[2] == '?' || text[2] == '.') && (n == 3 || is_sep(text[3]))) {
       const std::string_view rest = n > 4 ? text.substr(4) : std::string_view{};
       if (text.starts_with("\\\\?\\")) {
-        if (rest.size() >= 3 && is_ascii_alpha(rest[0]) && rest[1] == ':' && rest[2] == '\\')
+        if (rest.size() >= 3 && ascii_letter(rest[0]) && rest[1] == ':' && rest[2] == '\\')
           return with_root(root_of(RootKind::verbatim_drive, rest[0]), verbatim_comps(rest.substr(3), check));
         if (rest.size() >= 4 && base::ascii_iequal(rest.substr(0, 3), "UNC") && rest[3] == '\\')
           return parse_share(rest.substr(4), true, check);
@@ -347,7 +336,7 @@ std::expected<Parsed, Refused> parse(std::string_view text, bool check) {
     return with_root(root_of(RootKind::rooted), comps(text.substr(1), check));
   }
   // 3. A drive, with or without a separator after it.
-  if (n >= 2 && is_ascii_alpha(text[0]) && text[1] == ':') {
+  if (n >= 2 && ascii_letter(text[0]) && text[1] == ':') {
     if (n >= 3 && is_sep(text[2]))
       return with_root(root_of(RootKind::drive, text[0]), comps(text.substr(3), check));
     return with_root(root_of(RootKind::drive_relative, text[0]), comps(text.substr(2), check));
@@ -363,7 +352,7 @@ std::expected<std::filesystem::path, Refused> resolve(std::string_view stored,
     return Refusal(Refused::not_valid);
   std::string text(stored);
   // 2. A file: URL stands for its path.
-  if (starts_with_ci(text, "file:")) {
+  if (ascii_istarts_with(text, "file:")) {
     auto path = file_url_path(std::string_view(text).substr(5));
     if (!path) return Refusal(path.error());
     text = std::move(*path);

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "geom/stored_enum_internal.h"
 
@@ -77,7 +78,7 @@ double to_double(std::string_view s) {
   return v;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using base::ascii_digit;
 
 // The standard float reader's grammar: optional sign, digits with an optional point (at least one
 // digit), an optional exponent with digits; or inf, infinity, nan in any case.
@@ -87,26 +88,21 @@ std::optional<double> read_float(std::string_view s) {
     if (s[0] == '-') sign = -1.0;
     s.remove_prefix(1);
   }
-  auto lower_is = [&](std::string_view word) {
-    if (s.size() != word.size()) return false;
-    for (std::size_t i = 0; i < s.size(); ++i)
-      if ((s[i] | 0x20) != word[i]) return false;
-    return true;
-  };
+  auto lower_is = [&](std::string_view word) { return base::ascii_iequal(s, word); };
   if (lower_is("inf") || lower_is("infinity")) return sign * std::numeric_limits<double>::infinity();
   if (lower_is("nan")) return std::numeric_limits<double>::quiet_NaN();
   std::size_t i = 0, digits = 0;
-  while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+  while (i < s.size() && ascii_digit(s[i])) ++i, ++digits;
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+    while (i < s.size() && ascii_digit(s[i])) ++i, ++digits;
   }
   if (digits == 0) return std::nullopt;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     std::size_t j = i + 1;
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
     std::size_t exp_digits = 0;
-    while (j < s.size() && is_digit(s[j])) ++j, ++exp_digits;
+    while (j < s.size() && ascii_digit(s[j])) ++j, ++exp_digits;
     if (exp_digits == 0) return std::nullopt;
     i = j;
   }
@@ -169,7 +165,7 @@ std::optional<double> typed_value(std::string_view f, Unit default_unit, std::op
   if (auto v = split_form(f, 'p', 12.0, 1.0)) return v;
   if (auto v = split_form(f, 'c', k_cicero_pt, k_didot_pt)) return v;
   std::size_t n = 0;
-  while (n < f.size() && (is_digit(f[n]) || f[n] == '.')) ++n;
+  while (n < f.size() && (ascii_digit(f[n]) || f[n] == '.')) ++n;
   std::string_view num = f.substr(0, n);
   auto dot = num.find('.');
   bool one_dot = dot == std::string_view::npos || num.find('.', dot + 1) == std::string_view::npos;
@@ -198,7 +194,7 @@ std::string normalise(std::string_view text) {
       i += 3;
       continue;
     }
-    out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : static_cast<char>(c));
+    out.push_back(base::ascii_lower(static_cast<char>(c)));
     ++i;
   }
   return out;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/base64.h"
 #include "format/eps.h"
 #include "images/eps.h"
@@ -27,13 +28,7 @@ bool starts(Bytes b, std::string_view prefix, std::size_t at = 0) {
                                                       [](char p, std::uint8_t c) { return static_cast<std::uint8_t>(p) == c; });
 }
 
-bool ends_with_idml(std::string_view name) {
-  if (name.size() < 5) return false;
-  std::string tail(name.substr(name.size() - 5));
-  for (char& c : tail)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return tail == ".idml";
-}
+bool ends_with_idml(std::string_view name) { return base::ascii_iends_with(name, ".idml"); }
 
 // The package rule: a stored `mimetype` entry first.
 bool mimetype_first(Bytes b) {

@@ -28,13 +28,6 @@ constexpr std::size_t k_max_families = 256;
 
 std::string_view sv(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view{}; }
 
-bool ieq_prefix(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-  return true;
-}
-
 bool is_xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view trim(std::string_view s) {
@@ -109,11 +102,7 @@ void css_families(std::string_view css, std::set<std::string>& out) {
 std::vector<std::uint8_t> percent_decode(std::string_view s) {
   std::vector<std::uint8_t> out;
   out.reserve(s.size());
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-  };
+  constexpr auto hex = base::ascii_hex_value;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
       out.push_back(static_cast<std::uint8_t>(hex(s[i + 1]) * 16 + hex(s[i + 2])));
@@ -170,7 +159,7 @@ void silent(void*, xmlError*) {}
 
 /// The same test in the preflight and in the rewrite, so that both count the same references.
 bool is_data_href(std::string_view name, std::string_view ns, std::string_view value) {
-  return name == "href" && (ns.empty() || ns == k_xlink) && ieq_prefix(trim(value), "data:");
+  return name == "href" && (ns.empty() || ns == k_xlink) && base::ascii_istarts_with(trim(value), "data:");
 }
 
 bool is_image(std::string_view local) { return local == "image" || local == "feImage"; }

@@ -52,9 +52,7 @@ constexpr std::string_view k_generic_config = R"(<?xml version="1.0"?>
 bool is_generic(std::string_view family) {
   static constexpr std::array<std::string_view, 9> generic{"serif",     "sans-serif", "sans",    "monospace", "mono",
                                                            "cursive",   "fantasy",    "system-ui", "emoji"};
-  std::string l(family);
-  for (auto& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return std::ranges::find(generic, l) != generic.end();
+  return std::ranges::find(generic, base::ascii_lowered(family)) != generic.end();
 }
 
 std::string xml_text(std::string_view s) {

@@ -54,17 +54,17 @@ std::optional<double> number_at(std::string_view s, std::size_t& i, bool skip_co
   std::size_t k = j;
   if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
   const std::size_t digits_from = k;
-  while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+  while (k < s.size() && base::ascii_digit(s[k])) ++k;
   if (k < s.size() && s[k] == '.') {
     ++k;
-    while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+    while (k < s.size() && base::ascii_digit(s[k])) ++k;
   }
   if (k == digits_from || (k == digits_from + 1 && s[digits_from] == '.')) return std::nullopt;
   if (k < s.size() && (s[k] == 'e' || s[k] == 'E')) {
     std::size_t e = k + 1;
     if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
-    if (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) {
-      while (e < s.size() && std::isdigit(static_cast<unsigned char>(s[e]))) ++e;
+    if (e < s.size() && base::ascii_digit(s[e])) {
+      while (e < s.size() && base::ascii_digit(s[e])) ++e;
       k = e;
     }
   }
@@ -113,11 +113,7 @@ std::vector<double> number_list(std::string_view s) {
 // [SECTION] Colours and paints
 
 std::optional<Rgb> hex_color(std::string_view h) {
-  const auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-  };
+  constexpr auto nibble = base::ascii_hex_value;
   for (char c : h)
     if (nibble(c) < 0) return std::nullopt;
   if (h.size() == 3 || h.size() == 4)
@@ -219,7 +215,7 @@ std::optional<geom::Affine> transform_list(std::string_view s) {
     while (i < s.size() && (is_space(s[i]) || s[i] == ',')) ++i;
     if (i >= s.size()) return m;
     const std::size_t name_from = i;
-    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
+    while (i < s.size() && base::ascii_letter(s[i])) ++i;
     const std::string_view name = s.substr(name_from, i - name_from);
     while (i < s.size() && is_space(s[i])) ++i;
     if (i >= s.size() || s[i] != '(') return std::nullopt;
@@ -324,13 +320,13 @@ bool parse_path_data(std::string_view d, geom::BezPath& out, std::size_t& budget
     while (i < d.size() && (is_space(d[i]) || d[i] == ',')) ++i;
     if (i >= d.size()) return true;
     if (budget == 0) return false;
-    if (std::isalpha(static_cast<unsigned char>(d[i]))) {
+    if (base::ascii_letter(d[i])) {
       command = d[i++];
     } else if (command == 0 || command == 'z' || command == 'Z') {
       return true;
     }
-    const bool rel = std::islower(static_cast<unsigned char>(command));
-    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
+    const char c = base::ascii_upper(command);
+    const bool rel = c != command;
     if (!any && c != 'M') return true;
     const geom::Vec2 base = rel ? current.to_vec2() : geom::Vec2{};
     const auto num = [&] { return number_at(d, i); };

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace vt::indd::model {
@@ -86,17 +87,14 @@ std::vector<std::uint32_t> anchored_stories(const story::Story& story) {
 }
 
 std::string percent_decode(std::string_view text, bool* repaired) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::string bytes;
   bytes.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      bytes.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+    const bool escape = text[i] == '%' && i + 2 < text.size();
+    const int high = escape ? base::ascii_hex_value(text[i + 1]) : -1;
+    const int low = escape ? base::ascii_hex_value(text[i + 2]) : -1;
+    if (high >= 0 && low >= 0) {
+      bytes.push_back(static_cast<char>(high * 16 + low));
       i += 2;
     } else {
       bytes.push_back(text[i]);

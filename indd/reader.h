@@ -438,7 +438,9 @@ namespace vt::indd::model::story {
 }  // namespace vt::indd::model::story
 
 namespace vt::indd::model::spread {
-/// Effective margins and columns through the master chain (not built yet: changes nothing).
+/// Gives every page and master page its effective margins and columns: its own marked value, else
+/// the first marked one down its chain of masters (the master page at its position, or a one-page
+/// master's only page), else the deepest unmarked value of that chain.
 [[nodiscard]] Result<void> resolve_page_layout(std::vector<Spread>& spreads, std::vector<Spread>& masters);
 }  // namespace vt::indd::model::spread
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace vt::indd::model {
@@ -24,12 +25,12 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
   s = std::move(out);
 }
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
+using base::ascii_digit;
 
 std::optional<std::int64_t> four_digits(std::string_view v) {
   std::int64_t n = 0;
   for (std::size_t i = 0; i < 4; ++i) {
-    if (!digit(v[i])) return std::nullopt;
+    if (!ascii_digit(v[i])) return std::nullopt;
     n = n * 10 + (v[i] - '0');
   }
   return n;
@@ -54,7 +55,7 @@ std::optional<XmpDate> date_of(std::string_view v) {
     zone = 19;
     if (zone < v.size() && v[zone] == '.') {
       ++zone;
-      while (zone < v.size() && digit(v[zone])) ++zone;
+      while (zone < v.size() && ascii_digit(v[zone])) ++zone;
       if (zone == v.size()) return std::nullopt;
     }
   }
@@ -89,19 +90,10 @@ std::optional<double> decimal(std::string_view text) {
   return v;
 }
 
-bool iequal_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<int> parse(std::string_view text, std::size_t at) {
-  if (at > text.size() || text.size() - at < 2 || !digit(text[at]) || !digit(text[at + 1])) return std::nullopt;
+  if (at > text.size() || text.size() - at < 2 || !ascii_digit(text[at]) || !ascii_digit(text[at + 1])) return std::nullopt;
   return (text[at] - '0') * 10 + (text[at + 1] - '0');
 }
 
@@ -208,7 +200,7 @@ std::optional<std::string> black_name(const std::vector<Colorant>& list, std::st
                                       std::span<const double> values, const std::vector<std::string>& excluded) {
   const Colorant* found = nullptr;
   for (const Colorant& c : list) {
-    if (c.tint || !iequal_ascii(c.kind, "process") || c.mode != mode || c.values.size() != values.size()) continue;
+    if (c.tint || !base::ascii_iequal(c.kind, "process") || c.mode != mode || c.values.size() != values.size()) continue;
     bool near = true;
     for (std::size_t i = 0; i < values.size() && near; ++i) near = std::fabs(c.values[i] - values[i]) < 0.001;
     if (!near || std::ranges::find(excluded, c.name) != excluded.end()) continue;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/ascii.h"
+
 namespace vt::pdf::content {
 
 namespace {
@@ -21,14 +23,8 @@ constexpr bool is_delimiter(char c) {
 
 constexpr bool is_regular(char c) { return !is_space(c) && !is_delimiter(c); }
 
-constexpr int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr auto hex_digit = base::ascii_hex_value;
+constexpr auto is_digit = base::ascii_digit;
 
 /// An integer is a sign and digits; a real has one point among them. Either has a digit.
 std::optional<Kind> number_kind(std::string_view w) {

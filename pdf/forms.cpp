@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "doc/document.h"
 #include "doc/item.h"
@@ -103,8 +104,7 @@ std::string pdf_name(std::string_view text) {
   std::string out;
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
-    const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-                       std::string_view("!$&*+-.@^_~|").find(c) != std::string_view::npos;
+    const bool plain = base::ascii_alnum(u) || std::string_view("!$&*+-.@^_~|").find(c) != std::string_view::npos;
     if (plain) {
       out += c;
     } else {

@@ -4,18 +4,15 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "pdf/text_internal.h"
 
 namespace vt::pdf {
 
 std::optional<Standard> Standard::parse(std::string_view text) {
   std::string reduced;
-  for (char c : text) {
-    if (c >= 'A' && c <= 'Z')
-      reduced.push_back(char(c - 'A' + 'a'));
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-      reduced.push_back(c);
-  }
+  for (char c : text)
+    if (base::ascii_alnum(c)) reduced.push_back(base::ascii_lower(c));
   struct Name {
     std::string_view text;
     Kind kind;
@@ -69,8 +66,7 @@ std::expected<std::vector<std::uint32_t>, PdfError> parse_page_range(std::string
   auto bad = [&] { return std::unexpected(PdfError(PdfErrorKind::bad_page_range, 0, std::string(text))); };
   std::vector<std::uint32_t> pages;
   auto whole = detail::trim(text);
-  if (whole.empty() || (whole.size() == 3 && (whole[0] | 0x20) == 'a' && (whole[1] | 0x20) == 'l' &&
-                        (whole[2] | 0x20) == 'l')) {
+  if (whole.empty() || base::ascii_iequal(whole, "all")) {
     for (std::uint32_t i = 0; i < page_count; ++i) pages.push_back(i);
     return pages;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "pdf/pdfx4_bytes.h"
 #include "pdf/transitions.h"
@@ -18,7 +19,7 @@ std::string_view view(std::span<const std::uint8_t> pdf) {
 }
 
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using base::ascii_digit;
 
 /// White-space-separated tokens, one at a time.
 class Tokens {
@@ -42,7 +43,7 @@ std::optional<std::uint64_t> decimal(std::string_view s) {
   if (s.empty()) return std::nullopt;
   std::uint64_t v = 0;
   for (const char c : s) {
-    if (!is_digit(c)) return std::nullopt;
+    if (!ascii_digit(c)) return std::nullopt;
     const auto d = std::uint64_t(c - '0');
     if (v > (UINT64_MAX - d) / 10) return std::nullopt;
     v = v * 10 + d;
@@ -194,11 +195,10 @@ std::optional<std::string> xmp_with_conformance(std::string_view body) {
 std::size_t references(std::span<const std::uint8_t> pdf, std::uint64_t number) {
   const std::string_view bytes = view(pdf);
   const std::string needle = fmt::format("{} 0 R", number);
-  auto alnum = [](char c) { return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   std::size_t n = 0;
   for (auto at = bytes.find(needle); at != std::string_view::npos; at = bytes.find(needle, at + 1)) {
     const std::size_t after = at + needle.size();
-    if ((at == 0 || !is_digit(bytes[at - 1])) && (after == bytes.size() || !alnum(bytes[after]))) ++n;
+    if ((at == 0 || !ascii_digit(bytes[at - 1])) && (after == bytes.size() || !base::ascii_alnum(bytes[after]))) ++n;
   }
   return n;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "pdf/export/metadata.h"
 #include "pdf/limits.h"
@@ -22,7 +23,7 @@ std::string xmp_date(std::optional<std::int64_t> seconds) {
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using base::ascii_digit;
 
 }  // namespace
 
@@ -38,13 +39,13 @@ std::optional<std::string> with_length(std::string_view dict, std::size_t length
   std::size_t at = key + 7;
   while (at < dict.size() && is_space(dict[at])) ++at;
   const std::size_t digits = at;
-  while (at < dict.size() && is_digit(dict[at])) ++at;
+  while (at < dict.size() && ascii_digit(dict[at])) ++at;
   if (at == digits) return std::nullopt;
   // "/Length 12 0 R" is a reference: replacing its object number would point elsewhere.
   std::size_t next = at;
   while (next < dict.size() && is_space(dict[next])) ++next;
   std::size_t gen = next;
-  while (gen < dict.size() && is_digit(dict[gen])) ++gen;
+  while (gen < dict.size() && ascii_digit(dict[gen])) ++gen;
   if (gen > next) {
     while (gen < dict.size() && is_space(dict[gen])) ++gen;
     if (gen < dict.size() && dict[gen] == 'R') return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "fonts/sfnt.h"
 
@@ -15,13 +16,6 @@ namespace vt::pptx {
 namespace {
 
 constexpr std::string_view k_not_truetype = "not a TrueType font";
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string_view trimmed(std::string_view s) {
   const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -153,7 +147,7 @@ RunFont Fonts::use_face(fonts::FaceRef face) {
     // A variable face's name table names its default instance; the face's own style is the
     // instance in use.
     const std::string style = face->is_variable() ? face->style() : english(*face, 2).value_or(face->style());
-    const std::string low = lower(style);
+    const std::string low = base::ascii_lowered(style);
     if (face->is_variable()) {
       if (low == "regular" || low == "bold" || low == "italic" || low == "bold italic") {
         run.bold = face->weight() >= 650;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "compose/cache.h"
 #include "doc/anchored.h"
@@ -440,7 +441,7 @@ std::optional<std::string> bullet(Exporter& ex, const OutLine& line, double opac
   const std::vector<char32_t> cs = chars_of(label.text);
   if (cs.empty() || std::abs(label.shift) > 0.01) return std::nullopt;
   std::string kind;
-  const auto digit = [](char32_t c) { return c >= '0' && c <= '9'; };
+  constexpr auto digit = base::ascii_digit;
   if (cs.size() == 1 && !digit(cs[0]) && !is_space(cs[0]) && !is_mark(cs[0])) {
     kind = fmt::format("<a:buChar char=\"{}\"/>", xml::esc(label.text));
   } else {

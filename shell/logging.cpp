@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "doc/timestamps.h"
 #include "shell/profile.h"
@@ -59,11 +60,7 @@ std::string failure(const path& dir, int error) {
 std::optional<LevelFilter> parse_level(std::string_view name) {
   static constexpr std::string_view names[] = {"off", "error", "warn", "info", "debug", "trace"};
   for (std::size_t i = 0; i < std::size(names); ++i) {
-    const std::string_view n = names[i];
-    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-          return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
-        }))
-      return static_cast<LevelFilter>(i);
+    if (base::ascii_iequal(names[i], name)) return static_cast<LevelFilter>(i);
   }
   return std::nullopt;
 }

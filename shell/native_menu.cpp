@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include <fmt/format.h>
 
@@ -10,6 +9,7 @@
 #include "app-ui/commands/menus/state.h"
 #include "app-ui/commands/menus/tree.h"
 #include "app-ui/commands/menus/ui_commands.h"
+#include "base/ascii.h"
 
 namespace vt::shell::native_menu {
 namespace {
@@ -30,12 +30,6 @@ constexpr AppItem k_community{"vt-discord", nullptr, "help.discord"};
 constexpr AppItem k_settings{"vt-settings", TR_NOOP("Settings…"), "app.preferences"};
 constexpr AppItem k_quit{"vt-quit", TR_NOOP("Quit Pellam Layout"), "app.quit"};
 
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -44,16 +38,15 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
 /// The key of an accelerator in its one spelling; none for a key the bar has no name for.
 std::optional<std::string> key_name(std::string_view part) {
   if (part.size() == 1) {
-    const auto c = static_cast<unsigned char>(part[0]);
-    if (std::isalnum(c)) return std::string(1, static_cast<char>(std::toupper(c)));
+    if (base::ascii_alnum(part[0])) return base::ascii_uppered(part);
     if (std::string_view("`-=[]\\;',./").find(part[0]) != std::string_view::npos) return std::string(part);
     return std::nullopt;
   }
-  const std::string u = upper(part);
+  const std::string u = base::ascii_uppered(part);
   if (u.size() <= 3 && u[0] == 'F') {
     int n = 0;
     for (std::size_t i = 1; i < u.size(); ++i) {
-      if (!std::isdigit(static_cast<unsigned char>(u[i]))) return std::nullopt;
+      if (!base::ascii_digit(u[i])) return std::nullopt;
       n = n * 10 + (u[i] - '0');
     }
     if (u[1] != '0' && n >= 1 && n <= 24) return fmt::format("F{}", n);
@@ -126,7 +119,7 @@ std::optional<KeyEquivalent> read_accelerator(std::string_view text) {
     const std::size_t end = text.find('+', begin);
     const std::string_view part = text.substr(begin, end == std::string_view::npos ? end : end - begin);
     if (part.empty()) return std::nullopt;
-    const std::string u = upper(part);
+    const std::string u = base::ascii_uppered(part);
     bool* modifier = u == "CMD" || u == "CTRL" ? &k.primary : u == "ALT" ? &k.alt : u == "SHIFT" ? &k.shift : nullptr;
     if (modifier != nullptr) {
       // "Cmd+Ctrl" names one modifier twice on Linux, where both are the primary one.

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/cp1252.h"
 #include "base/fault.h"
 #include "base/utf8.h"
@@ -53,16 +54,10 @@ char32_t label_char(char32_t c) {
   return c;
 }
 
-bool is_letter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+using base::ascii_digit;
+using base::ascii_hex_value;
+using base::ascii_letter;
 bool is_space(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-int hex_value(std::uint8_t c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The story's text and runs, appended to at the end only.
 struct Builder {
@@ -257,8 +252,8 @@ class Reader {
       ++pos_;
       int value = 0;
       int digits = 0;
-      while (digits < 2 && pos_ < in_.size() && hex_value(in_[pos_]) >= 0) {
-        value = value * 16 + hex_value(in_[pos_++]);
+      while (digits < 2 && pos_ < in_.size() && ascii_hex_value(in_[pos_]) >= 0) {
+        value = value * 16 + ascii_hex_value(in_[pos_++]);
         ++digits;
       }
       if (fallback_ > 0) {
@@ -269,7 +264,7 @@ class Reader {
       }
       return;
     }
-    if (is_letter(c)) {
+    if (ascii_letter(c)) {
       control_word();
       return;
     }
@@ -294,14 +289,14 @@ class Reader {
 
   void control_word() {
     const std::size_t start = pos_;
-    while (pos_ < in_.size() && is_letter(in_[pos_])) ++pos_;
+    while (pos_ < in_.size() && ascii_letter(in_[pos_])) ++pos_;
     const std::string_view word(reinterpret_cast<const char*>(in_.data()) + start, pos_ - start);
     std::optional<std::int64_t> param;
-    const bool negative = pos_ + 1 < in_.size() && in_[pos_] == '-' && is_digit(in_[pos_ + 1]);
-    if (negative || (pos_ < in_.size() && is_digit(in_[pos_]))) {
+    const bool negative = pos_ + 1 < in_.size() && in_[pos_] == '-' && ascii_digit(in_[pos_ + 1]);
+    if (negative || (pos_ < in_.size() && ascii_digit(in_[pos_]))) {
       const std::size_t digits = pos_;
       if (negative) ++pos_;
-      while (pos_ < in_.size() && is_digit(in_[pos_])) ++pos_;
+      while (pos_ < in_.size() && ascii_digit(in_[pos_])) ++pos_;
       const char* first = reinterpret_cast<const char*>(in_.data()) + digits;
       const char* last = reinterpret_cast<const char*>(in_.data()) + pos_;
       std::int64_t value = 0;

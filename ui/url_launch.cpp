@@ -9,25 +9,14 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
+
 extern char** environ;
 
 namespace vt::ui {
-namespace {
-
-bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::expected<std::vector<std::string>, std::string> browser_command(std::string_view url) {
-  if (!starts_with_ascii_ci(url, "http:") && !starts_with_ascii_ci(url, "https:"))
+  if (!base::ascii_istarts_with(url, "http:") && !base::ascii_istarts_with(url, "https:"))
     return std::unexpected(fmt::format("only http and https addresses are opened, not `{}`", url));
   for (const unsigned char c : url)
     if (c < 0x20 || c == 0x7f) return std::unexpected(std::string("the address holds a control character"));

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "update/release.h"
@@ -30,16 +31,8 @@ constexpr std::string_view k_no_checksum =
     "the release publishes no valid checksum for this file, so it wasn't downloaded";
 constexpr std::string_view k_mismatch = "the download doesn't match its published checksum, so it wasn't installed";
 
-char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) noexcept {
-  return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool is_hex(std::string_view s) {
-  return std::ranges::all_of(s, [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  });
+  return std::ranges::all_of(s, [](char c) { return base::ascii_hex_value(c) >= 0; });
 }
 
 std::string_view trim_header(std::string_view s) {
@@ -51,7 +44,7 @@ std::string_view trim_header(std::string_view s) {
 
 /// Plain HTTP only to this machine; everything else over HTTPS.
 bool allowed(std::string_view url) {
-  return (url.size() >= 8 && iequals(url.substr(0, 8), "https://")) || is_loopback(url);
+  return base::ascii_istarts_with(url, "https://") || is_loopback(url);
 }
 
 std::string refused(std::string_view url) { return fmt::format("only HTTPS downloads are allowed: {}", host(url)); }
@@ -144,8 +137,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     return n;
   }
   if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-    std::string name(line.substr(0, colon));
-    std::ranges::transform(name, name.begin(), lower);
+    std::string name = base::ascii_lowered(line.substr(0, colon));
     x.headers.emplace_back(std::move(name), std::string(trim_header(line.substr(colon + 1))));
   }
   return n;
@@ -454,7 +446,7 @@ struct Http::Clients {
         default: decided = Attempt::retry(fmt::format("HTTP {}", x.status)); return false;
       }
       if (const std::string* enc = x.header("content-encoding"); enc != nullptr && is_header_text(*enc)) {
-        if (!iequals(*enc, "identity")) {
+        if (!base::ascii_iequal(*enc, "identity")) {
           decided = Attempt::end(fmt::format("unexpected Content-Encoding '{}' on binary artifact download", *enc));
           return false;
         }

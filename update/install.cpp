@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "update/assets.h"
 
@@ -44,15 +45,6 @@ std::expected<std::optional<std::string>, std::string> fetch_text(const Release&
   auto got = job.http.get_text(a->url);
   if (!got) return std::unexpected(fmt::format("couldn't fetch the release's checksums ({}). Try again", got.error()));
   return std::move(*got);
-}
-
-bool same_digest(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 std::string make_folder(const fs::path& parent, std::string_view prefix, std::error_code& ec) {
@@ -122,7 +114,7 @@ std::expected<fs::path, std::string> download(const Release& release, const Asse
     }
   }
   if (digest.empty()) return std::unexpected(no_checksum(asset));
-  if (asset.sha256 && !same_digest(*asset.sha256, digest))
+  if (asset.sha256 && !base::ascii_iequal(*asset.sha256, digest))
     return std::unexpected(fmt::format("the checksum published with {} differs from the signed list, so it wasn't "
                                        "installed",
                                        asset.name));

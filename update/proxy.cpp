@@ -11,6 +11,7 @@
 #if defined(__APPLE__)
 #include <chrono>
 
+#include "base/ascii.h"
 #include "update/process.h"
 #endif
 
@@ -19,11 +20,6 @@ namespace {
 
 constexpr std::string_view k_target = "vellumtrove_update::proxy";
 
-char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) noexcept {
-  return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
-}
 
 std::optional<std::uint16_t> port_number(std::string_view s) {
   const auto n = detail::decimal(s, 65535);
@@ -37,21 +33,15 @@ bool usable_host(std::string_view host) {
   if (host.empty()) return false;
   if (host.front() == '[') {
     if (host.size() < 3 || host.back() != ']') return false;
-    return std::ranges::all_of(host.substr(1, host.size() - 2), [](char c) {
-      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' ||
-             c == '.';
-    });
+    return std::ranges::all_of(host.substr(1, host.size() - 2),
+                               [](char c) { return base::ascii_hex_value(c) >= 0 || c == ':' || c == '.'; });
   }
   return std::ranges::all_of(host, [](char c) {
     return c > 0x20 && c < 0x7F && std::string_view("/@:[]?#\\%").find(c) == std::string_view::npos;
   });
 }
 
-int hex_value(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = lower(c);
-  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
+constexpr auto hex_value = base::ascii_hex_value;
 
 /// Percent escapes decoded; none for a broken one.
 std::optional<std::string> unescape(std::string_view s) {
@@ -110,9 +100,7 @@ std::uint16_t default_port(Protocol p) {
 }
 
 std::string Proxy::url() const {
-  std::string scheme(label(protocol));
-  std::ranges::transform(scheme, scheme.begin(), lower);
-  return fmt::format("{}://{}:{}", scheme, host, port_or_default());
+  return fmt::format("{}://{}:{}", base::ascii_lowered(label(protocol)), host, port_or_default());
 }
 
 std::string Proxy::no_proxy() const {
@@ -141,7 +129,7 @@ std::optional<Proxy> parse_address(std::string_view text) {
         {"socks4a", Protocol::socks4a}, {"socks5", Protocol::socks5}, {"socks5h", Protocol::socks5h},
         {"socks", Protocol::socks4}};
     const std::string_view scheme = text.substr(0, sep);
-    const auto it = std::ranges::find_if(schemes, [&](const auto& s) { return iequals(s.first, scheme); });
+    const auto it = std::ranges::find_if(schemes, [&](const auto& s) { return base::ascii_iequal(s.first, scheme); });
     if (it == std::end(schemes)) return std::nullopt;
     p.protocol = it->second;
     text.remove_prefix(sep + 3);

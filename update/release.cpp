@@ -11,16 +11,14 @@
 #include <memory>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "update/text_internal.h"
 
 namespace vt::update {
 namespace {
 
-bool is_hex_digit(char c) noexcept {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_hex_digit(char c) noexcept { return base::ascii_hex_value(c) >= 0; }
 
 std::string read_error(const std::filesystem::path& path, int error) {
   return "couldn't read " + path.string() + " (" + std::strerror(error) + ")";
@@ -86,8 +84,7 @@ std::vector<SumEntry> parse_sha256sums(std::string_view text) {
     while (!name.empty() && name.front() == '*') name.remove_prefix(1);
     // 5. A safe name.
     if (!valid_file_name(name)) continue;
-    SumEntry entry{std::string(digest), std::string(name)};
-    std::ranges::transform(entry.digest, entry.digest.begin(), lower);
+    SumEntry entry{base::ascii_lowered(digest), std::string(name)};
     entries.push_back(std::move(entry));
   }
   return entries;
@@ -116,7 +113,7 @@ std::expected<std::string, std::string> sha256_file(const std::filesystem::path&
 bool matches_published(const std::filesystem::path& path, std::string_view published) {
   if (published.size() != 64) return false;
   const auto digest = sha256_file(path);
-  return digest && std::ranges::equal(*digest, published, [](char a, char b) { return a == lower(b); });
+  return digest && base::ascii_iequal(*digest, published);
 }
 
 std::string hex(std::span<const std::uint8_t> bytes) {

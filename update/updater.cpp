@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "update/http.h"
@@ -89,7 +90,7 @@ struct Updater::InstallJob {
 
 std::string pretend_var(std::string_view stem) {
   std::string out;
-  for (const char c : stem) out += c == '-' ? '_' : (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  for (const char c : stem) out += c == '-' ? '_' : base::ascii_upper(c);
   return out + "_PRETEND_VERSION";
 }
 

@@ -8,6 +8,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/kit/pellam_brand/cloud.h"
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace vt::app_ui {
@@ -21,13 +22,6 @@ std::string text_of(const Path& p) { return base::utf8::sanitize(p.native()); }
 std::optional<std::string> start_folder() {
   if (std::optional<Path> d = pellam_brand::cloud::dir(file_dialogs::k_start_subfolder)) return text_of(*d);
   return std::nullopt;
-}
-
-std::string ascii_upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
 }
 
 }  // namespace
@@ -56,7 +50,7 @@ std::expected<Json, std::string> VellumtroveApp::ask_save(std::string_view sugge
   d.kind = native::Kind::save;
   d.file_name = std::move(name);
   d.directory = folder ? std::move(folder) : start_folder();
-  if (extension) d.filter(ascii_upper(*extension), {*extension});
+  if (extension) d.filter(base::ascii_uppered(*extension), {*extension});
   ask_file(std::move(d), global, step::Save{std::move(extension), std::move(then)}, at);
   return Json(nullptr);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The records of the main-window object that belong to subsystems not built yet. Each is held,
-// empty, in its place among the object's fields, so that the subsystem that fills it changes only
-// its own record.
+// Records of the main-window object that each belong to one subsystem (screenshots, quitting, the
+// dialog queue, dropped files, the keys). Each is held in its place among the object's fields, so
+// that the subsystem that fills it changes only its own record.
 
 #include <array>
 #include <cstdint>

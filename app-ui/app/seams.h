@@ -91,7 +91,7 @@ struct AppSeams {
   Draw start_screen;
   Draw doc_tabs;
   /// A rectangle split side by side at `fraction` of its width with a `divider` wide gap and no
-  /// least pane size; none when it cannot be split (widget kit). Until it lands nothing splits.
+  /// least pane size; none when it cannot be split (widget kit).
   std::function<std::optional<PaneSplit>(ui::Rect rect, float fraction, float divider)> split_rect;
   /// Fills a rectangle with a colour of the theme (painter).
   std::function<void(VellumtroveApp&, ui::Context&, ui::Rect, ui::Premul)> fill_rect;

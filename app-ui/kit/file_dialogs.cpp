@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "doc/white_space.h"
 #include "engine/cmd/file/bytes.h"
@@ -20,12 +21,7 @@ using Path = std::filesystem::path;
 
 std::string text_of(const Path& p) { return base::utf8::sanitize(p.native()); }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
+using base::ascii_iequal;
 
 const std::vector<std::string> k_graphics = {"png", "jpg", "jpeg", "gif", "webp", "tif", "tiff",
                                              "bmp", "psd", "svg",  "pdf", "ai",   "eps"};

@@ -23,6 +23,7 @@
 #include "app-ui/kit/theme/tokens.h"
 #include "app-ui/kit/widgets/textures.h"
 #include "app-ui/kit/widgets/widgets.h"
+#include "base/ascii.h"
 #include "base/translatable.h"
 #include "base/utf8.h"
 #include "fonts/face.h"
@@ -53,10 +54,7 @@ std::optional<std::uint32_t> code_point(std::string_view s) {
   if (s.empty()) return std::nullopt;
   std::uint64_t v = 0;
   for (const char ch : s) {
-    int d = -1;
-    if (ch >= '0' && ch <= '9') d = ch - '0';
-    if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+    const int d = base::ascii_hex_value(ch);
     if (d < 0) return std::nullopt;
     v = v * 16 + std::uint64_t(d);
     if (v > UINT32_MAX) return std::nullopt;
@@ -97,10 +95,7 @@ struct Search {
   std::optional<std::uint32_t> code;
   std::vector<char32_t> chars;
   std::string upper;
-  explicit Search(std::string_view s) : code(code_point(s)), chars(decoded(s)), upper(s) {
-    for (char& ch : upper)
-      if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-  }
+  explicit Search(std::string_view s) : code(code_point(s)), chars(decoded(s)), upper(base::ascii_uppered(s)) {}
   [[nodiscard]] bool passes(char32_t c) const {
     if (code && std::uint32_t(c) == *code) return true;
     if (std::ranges::find(chars, c) != chars.end()) return true;

@@ -13,6 +13,7 @@
 #include "app-ui/commands/menus/export.h"
 #include "app-ui/commands/menus/safe_title.h"
 #include "app-ui/tests/commands_kit.h"
+#include "base/ascii.h"
 #include "compose/cache.h"
 #include "engine/idml_seams.h"
 #include "images/codec.h"
@@ -114,8 +115,7 @@ TEST(Export, WithoutAPathAsksOnceThenRunsWithTheChosenPath) {
     t.settle();
     ASSERT_EQ(t.host->shown.size(), 1u);
     EXPECT_EQ(t.shown(0).file_name, fmt::format("Report.{}", r.extension));
-    std::string upper(r.extension);
-    for (char& c : upper) c = char(c - 'a' + 'A');
+    const std::string upper = base::ascii_uppered(r.extension);
     EXPECT_EQ(t.shown(0).filters, (std::vector<native::Filter>{{upper, {std::string(r.extension)}}}));
     // The chosen name gets the proposed extension; the rerun keeps the other parameters.
     const fs::path written = chosen.string() + "." + std::string(r.extension);

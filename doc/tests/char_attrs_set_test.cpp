@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "doc/attr_keys.h"
 #include "doc/char_attrs.h"
@@ -162,8 +163,7 @@ TEST(CharAttrsSetJson, EveryKeyInEveryAcceptedSpelling) {
     EXPECT_EQ(k_char_attr_keys[i], c.key);
     EXPECT_EQ(k_char_attr_stored_keys[i], c.stored_key);
     EXPECT_EQ(camel(c.key), c.stored_key);
-    std::string upper(c.key);
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](char ch) { return std::toupper(ch); });
+    const std::string upper = base::ascii_uppered(c.key);
     const json::Value value = parse(c.value);
     for (const std::string& spelling : {std::string(c.key), std::string(c.stored_key), upper}) {
       CharAttrs attrs;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "doc/language_internal.h"
 
@@ -183,9 +184,7 @@ TEST(LanguageTest, IsoRegionsReadAsRegionSubtags) {
   VT_NEED_ROOM_FOR(countries.size());
   for (const auto& country : countries) {
     const std::string region = country["alpha_2"];
-    std::string lower = region;
-    for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
-    EXPECT_EQ(tag_or_none("pt_" + lower), "pt-" + region);
+    EXPECT_EQ(tag_or_none("pt_" + base::ascii_lowered(region)), "pt-" + region);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
+#include "base/ascii.h"
 #include "base/tests/tool_run.h"
 #include "doc/number_style.h"
 
@@ -40,9 +41,7 @@ TEST(NumberStyleReference, RomanNumeralsMatchPythonsRomanModule) {
     ASSERT_EQ(roman(n), expected[n - 1]) << n;
     if (n < 4000) {
       ASSERT_EQ(format_number(NumberStyle::upper_roman, n), expected[n - 1]) << n;
-      std::string lower = expected[n - 1];
-      for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
-      ASSERT_EQ(format_number(NumberStyle::lower_roman, n), lower) << n;
+      ASSERT_EQ(format_number(NumberStyle::lower_roman, n), base::ascii_lowered(expected[n - 1])) << n;
     }
   }
 }

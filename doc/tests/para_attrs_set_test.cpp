@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "doc/attr_keys.h"
 #include "doc/para_attrs.h"
@@ -15,13 +16,6 @@ namespace {
 namespace json = base::json;
 
 using test_json::parse;
-
-std::string upper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
 
 // One attribute's sample, as far as the sweep below needs it: only this depends on the value type,
 // so the checks compile once rather than once per type.
@@ -56,7 +50,7 @@ TEST(ParaAttrsSetJson, EveryKeyInEveryFormSetsAndClearsItsAttribute) {
     EXPECT_FALSE(sample.is_default) << "the sample must differ from the default";
     const json::Value& value = sample.value;
     EXPECT_EQ(camel(key), stored_key_of(attr));
-    for (const std::string& form : {key, std::string(stored_key_of(attr)), upper(key)}) {
+    for (const std::string& form : {key, std::string(stored_key_of(attr)), base::ascii_uppered(key)}) {
       ParaAttrs a;
       ASSERT_TRUE(a.set_json(form, value)) << form;
       ASSERT_NE(sample.get(a), nullptr);

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace vt::engine::cmd::params {
@@ -27,7 +28,7 @@ std::string_view trim_start(std::string_view s) {
   return s;
 }
 
-bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+using base::ascii_alnum;
 
 /// Bracket level and quote state while scanning a parameter text.
 struct Scanner {
@@ -118,9 +119,9 @@ std::expected<ObjectBody, std::string> object_body(std::string_view text) {
 
 bool is_key(std::string_view text) noexcept {
   if (text.empty()) return false;
-  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  const auto letter = [](char c) { return base::ascii_letter(c) || c == '_'; };
   if (!letter(text.front())) return false;
-  return std::ranges::all_of(text, [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+  return std::ranges::all_of(text, [&](char c) { return letter(c) || base::ascii_digit(c); });
 }
 
 std::expected<ParamKeys, std::string> doc_keys(std::string_view text) {
@@ -182,8 +183,8 @@ std::vector<const CommandSpec*> named_commands(const Registry& registry, std::st
   for (std::size_t k = 1; k < words.size(); ++k) {
     if (words[k - 1] != "as" && words[k - 1] != "of") continue;
     std::string_view w = words[k];
-    while (!w.empty() && !is_alnum(w.front())) w.remove_prefix(1);
-    while (!w.empty() && !is_alnum(w.back())) w.remove_suffix(1);
+    while (!w.empty() && !ascii_alnum(w.front())) w.remove_prefix(1);
+    while (!w.empty() && !ascii_alnum(w.back())) w.remove_suffix(1);
     if (const CommandSpec* spec = w.empty() ? nullptr : registry.find(w)) out.push_back(spec);
   }
   return out;

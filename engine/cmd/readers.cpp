@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "doc/item.h"
 #include "engine/command.h"
@@ -46,20 +47,18 @@ std::vector<doc::ItemId> indexes_of(const base::json::Value& array) {
   return out;
 }
 
-bool is_ascii_alnum(char c) noexcept {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+using base::ascii_alnum;
 
 /// Whether "ids" is one of the text's runs of ASCII letters and digits.
 bool offers_ids(std::string_view text) noexcept {
   std::size_t k = 0;
   while (k < text.size()) {
-    if (!is_ascii_alnum(text[k])) {
+    if (!ascii_alnum(text[k])) {
       ++k;
       continue;
     }
     std::size_t end = k;
-    while (end < text.size() && is_ascii_alnum(text[end])) ++end;
+    while (end < text.size() && ascii_alnum(text[end])) ++end;
     if (text.substr(k, end - k) == "ids") return true;
     k = end;
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/fault.h"
 #include "engine/cmd/table/content.h"
 
@@ -16,19 +17,14 @@ namespace {
 
 namespace table = vt::engine::cmd::table;
 
-bool lower_equal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x | 0x20) == y;
-         });
-}
-
 bool numeric_text(std::string_view text) {
   std::string kept;
   std::ranges::copy_if(text, std::back_inserter(kept), [](char c) { return c != ','; });
   std::string_view s = kept;
   if (s.starts_with('+') || s.starts_with('-')) s.remove_prefix(1);
   if (s.starts_with('-')) s.remove_prefix(1);
-  if (lower_equal(s, "inf") || lower_equal(s, "infinity") || lower_equal(s, "nan")) return true;
+  if (vt::base::ascii_iequal(s, "inf") || vt::base::ascii_iequal(s, "infinity") || vt::base::ascii_iequal(s, "nan"))
+    return true;
   return std::ranges::all_of(
       s, [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == 'e' || c == 'E' || c == '+' || c == '-'; });
 }

@@ -8,13 +8,14 @@
 #include <utility>
 #include <variant>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace vt::engine::math {
 namespace {
 
-bool ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
-bool ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+using base::ascii_digit;
+using base::ascii_letter;
 
 bool white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||

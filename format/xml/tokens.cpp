@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace vt::format::xml {
@@ -212,12 +213,9 @@ std::expected<char32_t, std::string> character_reference(std::string_view body) 
   if (digits.empty()) return std::unexpected(fmt::format("malformed character reference &{};", shown(body)));
   std::uint32_t value = 0;
   for (const char c : digits) {
-    unsigned d = 0;
-    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-    else if (hex && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-    else if (hex && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-    else return std::unexpected(fmt::format("malformed character reference &{};", shown(body)));
-    value = value * (hex ? 16 : 10) + d;
+    const int d = hex ? base::ascii_hex_value(c) : base::ascii_digit(c) ? c - '0' : -1;
+    if (d < 0) return std::unexpected(fmt::format("malformed character reference &{};", shown(body)));
+    value = value * (hex ? 16 : 10) + static_cast<unsigned>(d);
     // Past the last code point it cannot come back; stopping here keeps the value from wrapping.
     if (value > 0x10FFFF) return std::unexpected(fmt::format("character reference &{}; is not a character", shown(body)));
   }

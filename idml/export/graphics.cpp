@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "format/eps.h"
 #include "idml/export/items.h"
 #include "idml/names/enums.h"
@@ -22,8 +23,8 @@ constexpr std::string_view k_postscript = "application/postscript";
 /// A parent at this stack position or deeper is not nested under (240 levels at most).
 constexpr std::size_t k_max_layer_depth = 239;
 
-bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+using base::ascii_digit;
+using base::ascii_letter;
 
 void layer_attrs(xml::El& e, const doc::LayerMap& map) {
   for (const auto& [name, value] : map)

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "idml/package/end_record.h"
 
@@ -22,12 +23,7 @@ IdmlError part_too_large(std::string_view name) {
                                      k_part_limit, k_package_budget));
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+constexpr auto hex_value = base::ascii_hex_value;
 
 std::string decode_escapes(std::string_view bytes) {
   std::string out;
@@ -45,18 +41,6 @@ std::string decode_escapes(std::string_view bytes) {
   }
   return out;
 }
-
-bool starts_with_ci(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool has_control(std::string_view text) {
   for (const char c : text)
@@ -86,10 +70,7 @@ std::string normalize_part_name(std::string_view name) {
   bool ascii = true;
   for (const char c : rest) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) {
-    std::string out(rest);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return base::ascii_lowered(rest);
   }
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(rest.data(), static_cast<std::int32_t>(rest.size())));
   text.toLower(icu::Locale::getRoot());
@@ -105,9 +86,9 @@ std::optional<std::string> uri_to_path(std::string_view uri) {
     const std::string_view rest = uri.substr(7);
     const std::size_t cut = rest.find_first_of("/\\");
     const std::string_view authority = rest.substr(0, cut == std::string_view::npos ? rest.size() : cut);
-    if (authority.empty() || (authority.size() == 2 && is_ascii_letter(authority[0]) && authority[1] == ':')) {
+    if (authority.empty() || (authority.size() == 2 && base::ascii_letter(authority[0]) && authority[1] == ':')) {
       path = rest;
-    } else if (authority.size() == 9 && starts_with_ci(authority, "localhost")) {
+    } else if (authority.size() == 9 && base::ascii_istarts_with(authority, "localhost")) {
       path = rest.substr(authority.size());
     } else {
       // Another host: a network share, which a link read must never reach.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "color/blend.h"
 #include "doc/anchored.h"
 #include "doc/attr_enums.h"
@@ -39,13 +40,6 @@ std::vector<E> members_up_to(E last) {
   return out;
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // Every value writes a name of its own that reads back as that value; a name off by its case or
 // by white space, the empty text and a foreign name read as the pair's default.
 template <class E, class In, class Out, class Fallback>
@@ -57,7 +51,7 @@ void check_pair(std::string_view pair, const std::vector<E>& values, In in, Out 
     SCOPED_TRACE(static_cast<int>(value));
     ASSERT_FALSE(name.empty()) << "a value without a row";
     EXPECT_EQ(in(name), std::optional<E>(value)) << name;
-    for (const std::string& near : {" " + std::string(name), std::string(name) + "\t", lower(name)})
+    for (const std::string& near : {" " + std::string(name), std::string(name) + "\t", base::ascii_lowered(name)})
       if (near != name) {
         EXPECT_EQ(in(near), fallback) << near;
       }

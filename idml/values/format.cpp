@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/ascii.h"
 #include "base/name_escape.h"
 #include "idml/xml/tree.h"
 
@@ -254,7 +255,7 @@ doc::StrokeType stroke_type_in(std::string_view reference) {
   key.reserve(last.size());
   for (const char c : last) {
     if (c == ' ' || c == '-') continue;
-    key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    key += base::ascii_lower(c);
   }
   for (const auto& row : k_stroke_keys)
     if (row.key == key) return {row.kind};

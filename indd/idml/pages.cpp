@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "indd/document.h"
 
 namespace vt::indd::idml::pages {
@@ -22,9 +23,7 @@ std::string lower_roman(std::uint32_t n) {
 }
 
 std::string upper_roman(std::uint32_t n) {
-  std::string out = lower_roman(n);
-  for (char& c : out) c = static_cast<char>(c - 'a' + 'A');
-  return out;
+  return base::ascii_uppered(lower_roman(n));
 }
 
 std::string kanji_digits(std::uint32_t n) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/designmap.h"
@@ -62,7 +63,7 @@ class PartMap {
   const Writer& state_;
 };
 
-bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool hex_digit(char c) { return base::ascii_hex_value(c) >= 0; }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "indd/prefs/values.h"
 
 namespace vt::indd::model {
@@ -25,10 +26,10 @@ std::optional<std::uint32_t> u32_when_long(Data d, std::size_t at, std::size_t n
 
 bool xml_name(std::string_view name) {
   if (name.empty()) return false;
-  const auto letter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_'; };
+  const auto letter = [](char ch) { return base::ascii_letter(ch) || ch == '_'; };
   if (!letter(name.front())) return false;
   for (const char ch : name)
-    if (!letter(ch) && !(ch >= '0' && ch <= '9') && ch != '-' && ch != '.') return false;
+    if (!letter(ch) && !base::ascii_digit(ch) && ch != '-' && ch != '.') return false;
   return true;
 }
 

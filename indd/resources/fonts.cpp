@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "indd/document.h"
 #include "indd/model/font.h"
 
@@ -174,12 +175,6 @@ FontFamily FontFamily::referring(const FontFamily& family, std::uint32_t uid) {
 }
 
 std::string FontFamily::unescaped_name() const {
-  const auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::string out;
   std::u16string escaped;  // consecutive escapes, decoded together so that a surrogate pair joins
   const auto flush = [&] {
@@ -191,7 +186,7 @@ std::string FontFamily::unescaped_name() const {
       int value = 0;
       bool ok = true;
       for (std::size_t k = 1; k <= 4 && ok; ++k) {
-        const int d = hex(name[i + k]);
+        const int d = base::ascii_hex_value(name[i + k]);
         ok = d >= 0;
         value = value * 16 + d;
       }

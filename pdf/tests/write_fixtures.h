@@ -2,13 +2,13 @@
 // Writers of small documents for the writer's tests, and the byte invariants of a written file.
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "pdf/write/write.h"
 
 namespace vt::test_pdf {
@@ -104,9 +104,7 @@ inline std::string broken_invariant(const std::string& pdf, bool written_out = f
   auto hex32 = [&](std::size_t at) {
     if (at + 34 > pdf.size() || pdf[at] != '<' || pdf[at + 33] != '>') return false;
     for (std::size_t i = at + 1; i < at + 33; ++i) {
-      if (!std::isxdigit(static_cast<unsigned char>(pdf[i])) ||
-          std::islower(static_cast<unsigned char>(pdf[i])))
-        return false;
+      if (base::ascii_hex_value(pdf[i]) < 0 || base::ascii_upper(pdf[i]) != pdf[i]) return false;
     }
     return true;
   };
@@ -124,7 +122,7 @@ inline std::string broken_invariant(const std::string& pdf, bool written_out = f
       auto l = dict.find("/Length ");
       if (l == std::string::npos) return fmt::format("length of {}", o.number);
       std::size_t digits = l + 8, n = 0;
-      while (std::isdigit(static_cast<unsigned char>(dict[digits])))
+      while (base::ascii_digit(dict[digits]))
         n = n * 10 + std::size_t(dict[digits++] - '0');
       if (digits == l + 8 || (dict[digits] != '/' && dict[digits] != '>'))
         return fmt::format("direct length {}", o.number);
@@ -182,7 +180,7 @@ inline std::string broken_invariant(const std::string& pdf, bool written_out = f
       if (dict[i] == '(') ++depth;
       if (dict[i] == ')' && depth > 0) --depth;
       if (depth == 0 && dict[i] == ' ' && std::strchr("/<[(", dict[i + 1]) != nullptr &&
-          std::isalpha(static_cast<unsigned char>(dict[i - 1]))) {
+          base::ascii_letter(dict[i - 1])) {
         return fmt::format("compact dictionary {}", o.number);
       }
     }

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "pdfread/font_cff.h"
 #include "pdf/write/write.h"
 
@@ -395,7 +396,7 @@ std::expected<std::unique_ptr<Font::Opened>, WriteError> open(std::span<const st
   unsigned size = sizeof name;
   hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &size, name);
   for (char c : std::string_view(name, size))
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') o->name += c;
+    if (base::ascii_alnum(c) || c == '-' || c == '_') o->name += c;
   if (o->name.empty()) o->name = "Font";
   return o;
 }

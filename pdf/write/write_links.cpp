@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/ascii.h"
 #include "pdf/write/write.h"
 #include "pdf/write/write_internal.h"
 
@@ -38,7 +39,7 @@ std::optional<std::string> script_scheme(std::string_view uri) {
     if (c == ':') break;
     // No scheme is longer than the longest refused one; stop reading early.
     if (scheme.size() > 16) return std::nullopt;
-    scheme += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    scheme += base::ascii_lower(char(c));
   }
   for (const std::string_view refused : {"javascript", "vbscript", "data"}) {
     if (scheme == refused) return scheme;

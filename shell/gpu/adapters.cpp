@@ -1,7 +1,6 @@
 #include "shell/gpu/adapters.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <tuple>
@@ -45,10 +44,7 @@ std::optional<std::uint32_t> read_id(const std::filesystem::path& path) {
   if (!text || !text->starts_with("0x") || text->size() < 3 || text->size() > 10) return std::nullopt;
   std::uint32_t v = 0;
   for (char c : text->substr(2)) {
-    const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                  : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
-                  : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
-                                                              : -1;
+    const int d = base::ascii_hex_value(c);
     if (d < 0) return std::nullopt;
     v = v * 16 + static_cast<std::uint32_t>(d);
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/utf8.h"
@@ -93,7 +94,7 @@ std::uint32_t backend_set_of(std::string_view value) {
     const std::size_t comma = value.find(',');
     std::string word;
     for (char c : value.substr(0, comma))
-      if (!std::isspace(static_cast<unsigned char>(c))) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!std::isspace(static_cast<unsigned char>(c))) word += base::ascii_lower(c);
     if (word == "opengl" || word == "gles") word = "gl";
     if (auto b = from_stored(word)) set |= bit(*b);
     if (comma == std::string_view::npos) break;

@@ -4,6 +4,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "keymap/chord.h"
 #include "keymap/layout.h"
@@ -150,7 +151,7 @@ std::optional<KeyFacts> Keyboard::facts(std::uint32_t evdev, std::string_view ph
     } else if (const std::optional<keymap::Key> k = keymap::key::from_toolkit(physical)) {
       // No Latin group: the US keyboard's character, which is the key's one-character name.
       const std::string_view name = keymap::key::name(*k);
-      if (name.size() == 1) c = static_cast<unsigned char>(name[0] >= 'A' && name[0] <= 'Z' ? name[0] + 32 : name[0]);
+      if (name.size() == 1) c = static_cast<unsigned char>(base::ascii_lower(name[0]));
     }
     if (c != 0) f.latin = base::utf8::encode(c);
   }

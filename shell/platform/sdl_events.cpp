@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "ui/events.h"
 
@@ -76,7 +77,7 @@ std::string physical_name(SDL_Scancode scan) {
 std::string key_name(SDL_Keycode code, SDL_Scancode scan) {
   // Keys that give no character (arrows, function keys) are named by their position.
   if (code & SDLK_SCANCODE_MASK) return physical_name(scan);
-  if (code >= 'a' && code <= 'z') return std::string(1, char(code - 'a' + 'A'));
+  if (code >= 'a' && code <= 'z') return std::string(1, base::ascii_upper(char(code)));
   if (code >= '0' && code <= '9') return std::string(1, char(code));
   for (const CharName& c : k_char_names) {
     if (c.c == code) return c.name;
@@ -115,9 +116,8 @@ void EventTranslator::key(const SDL_KeyboardEvent& k, ui::RawInput& input) {
   if (e.key.empty() && e.physical.empty()) return;
   const bool command = e.modifiers.command && !e.modifiers.alt && !e.modifiers.shift;
   // The letter of a clipboard chord: the Latin character on a layout without Latin letters.
-  const std::string name = e.latin.size() == 1 && e.latin[0] >= 'a' && e.latin[0] <= 'z'
-                               ? std::string(1, char(e.latin[0] - 'a' + 'A'))
-                               : e.key;
+  const std::string name =
+      e.latin.size() == 1 && e.latin[0] >= 'a' && e.latin[0] <= 'z' ? base::ascii_uppered(e.latin) : e.key;
   input.events.emplace_back(std::move(e));
   if (!pressed) return;
   if (command && name == "C") input.events.emplace_back(ui::event::Copy{});

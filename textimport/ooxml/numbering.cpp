@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "textimport/ooxml/styles.h"
 
@@ -294,9 +295,7 @@ std::optional<ListPara> Numbering::next(std::string_view num_id, std::uint32_t l
 }
 
 std::string bullet_char(std::string_view text, std::optional<std::string_view> font) {
-  std::string lowered(font.value_or(""));
-  for (char& c : lowered)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string lowered = base::ascii_lowered(font.value_or(""));
   const bool wingdings = font && lowered.find("wingdings") != std::string::npos;
   const bool symbol = font && !wingdings && lowered.find("symbol") != std::string::npos;
   std::string out;

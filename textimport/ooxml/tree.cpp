@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "format/xml/tokens.h"
 
@@ -305,16 +306,9 @@ std::string reference_text(std::string_view body) {
   if (digits.empty()) return {};
   std::uint32_t value = 0;
   for (const char c : digits) {
-    unsigned d = 0;
-    if (c >= '0' && c <= '9')
-      d = static_cast<unsigned>(c - '0');
-    else if (hex && c >= 'a' && c <= 'f')
-      d = static_cast<unsigned>(c - 'a' + 10);
-    else if (hex && c >= 'A' && c <= 'F')
-      d = static_cast<unsigned>(c - 'A' + 10);
-    else
-      return {};
-    value = value * (hex ? 16 : 10) + d;
+    const int d = hex ? base::ascii_hex_value(c) : base::ascii_digit(c) ? c - '0' : -1;
+    if (d < 0) return {};
+    value = value * (hex ? 16 : 10) + static_cast<unsigned>(d);
     if (value > 0x10FFFF) return {};
   }
   // A NUL would end the text wherever it is handed on as a C string.

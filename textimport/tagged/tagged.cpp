@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "doc/story_marks.h"
 #include "doc/tab_stops.h"
@@ -30,16 +31,14 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 /// One or more hexadecimal digits whose value fits in 32 bits.
 std::optional<std::uint32_t> code_unit(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : digits) {
-    if (!is_hex(c)) return std::nullopt;
-    const unsigned d = c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
-    value = value * 16 + d;
+    const int d = base::ascii_hex_value(c);
+    if (d < 0) return std::nullopt;
+    value = value * 16 + unsigned(d);
     if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   }
   return static_cast<std::uint32_t>(value);

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "doc/story.h"
 #include "doc/table_grid.h"
 #include "textimport/marks.h"
@@ -101,8 +102,7 @@ std::optional<CellRef> cell_ref(std::string_view text) {
   std::uint64_t col = 0;
   std::size_t i = 0;
   for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const char c = base::ascii_upper(text[i]);
     if (c < 'A' || c > 'Z') break;
     const std::uint64_t letter = static_cast<std::uint64_t>(c - 'A' + 1);
     if (col > (std::numeric_limits<std::uint64_t>::max() - letter) / 26) return std::nullopt;

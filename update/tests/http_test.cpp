@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "update/release.h"
 #include "update/tests/files.h"
@@ -172,9 +173,7 @@ TEST(Download, AVerifiedDestinationIsRenewedWithoutARequest) {
   write_file(run.dest, data);
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
   fs::last_write_time(run.dest, old);
-  std::string upper = digest_of(data);
-  std::ranges::transform(upper, upper.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
-  ASSERT_TRUE(run.go(http, server.url("plain", 5000), 5000, upper));
+  ASSERT_TRUE(run.go(http, server.url("plain", 5000), 5000, base::ascii_uppered(digest_of(data))));
   EXPECT_GT(fs::last_write_time(run.dest), old + std::chrono::hours(47));
   EXPECT_EQ(run.reports, (std::vector<Transfer>{{false, 5000, 5000}}));
   EXPECT_TRUE(server.requests().empty());

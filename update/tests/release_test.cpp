@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "update/process.h"
 #include "update/tests/files.h"
 
@@ -46,11 +47,7 @@ std::string sum_of(const fs::path& file) {
 
 const std::string k_hello = "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824";
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
+using base::ascii_uppered;
 
 TEST(ParseSha256sums, ReadsBothLineFormsAndSkipsWhatIsNotAnEntry) {
   const std::string d = k_hello;
@@ -59,7 +56,7 @@ TEST(ParseSha256sums, ReadsBothLineFormsAndSkipsWhatIsNotAnEntry) {
     std::vector<SumEntry> entries;
   };
   const Case cases[] = {
-      {upper(d) + "  app.tar.gz", {{d, "app.tar.gz"}}},
+      {ascii_uppered(d) + "  app.tar.gz", {{d, "app.tar.gz"}}},
       {d + " *app.tar.gz", {{d, "app.tar.gz"}}},
       {d + " ***app.tar.gz", {{d, "app.tar.gz"}}},
       {"  " + d + "\tname with inner space.zip \r", {{d, "name with inner space.zip"}}},
@@ -84,7 +81,7 @@ TEST(ParseSha256sums, ReadsBothLineFormsAndSkipsWhatIsNotAnEntry) {
     EXPECT_EQ(parse_sha256sums(c.line), c.entries);
   }
   // Lines keep their order, duplicates included.
-  const auto two = parse_sha256sums(d + "  a\n" + upper(d) + "  b\r\n\n" + d + "  a");
+  const auto two = parse_sha256sums(d + "  a\n" + ascii_uppered(d) + "  b\r\n\n" + d + "  a");
   EXPECT_EQ(two, (std::vector<SumEntry>{{d, "a"}, {d, "b"}, {d, "a"}}));
 }
 
@@ -94,7 +91,7 @@ TEST(ParseSha256sums, AgreesWithSha256sumCheckingTheSameFiles) {
   dir.write("b c.bin", "world");
   const std::string a = sum_of(dir.path / "a.bin"), b = sum_of(dir.path / "b c.bin");
   ASSERT_EQ(a, k_hello);
-  const std::string list = upper(a) + "  a.bin\r\n" +   // upper case, CRLF
+  const std::string list = ascii_uppered(a) + "  a.bin\r\n" +   // upper case, CRLF
                            b + " *b c.bin\n" +          // binary marker, inner space
                            a + "0  a.bin\n" +           // 65 characters
                            a.substr(1) + "  a.bin\n" +  // 63 characters
@@ -130,7 +127,7 @@ TEST(Sha256File, EqualsSha256sumAcrossChunksAndNamesWhatItCouldNotRead) {
     const auto digest = sha256_file(file);
     ASSERT_TRUE(digest) << digest.error();
     EXPECT_EQ(*digest, sum_of(file));
-    EXPECT_TRUE(matches_published(file, upper(*digest)));
+    EXPECT_TRUE(matches_published(file, ascii_uppered(*digest)));
     EXPECT_FALSE(matches_published(file, digest->substr(1)));
     EXPECT_FALSE(matches_published(file, *digest + "0"));
     std::string other = *digest;

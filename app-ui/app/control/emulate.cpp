@@ -12,6 +12,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/transform.h"
 #include "app-ui/app/control/handle.h"
+#include "base/ascii.h"
 #include "base/enum_names.h"
 #include "engine/tool.h"
 
@@ -136,9 +137,7 @@ bool has_insertion_point(const VellumtroveApp& app) {
 
 std::optional<std::string> key_from(std::string_view name) {
   if (ui::key_index(name)) return std::string(name);
-  std::string lower(name);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string lower = base::ascii_lowered(name);
   for (const Alias& a : k_key_aliases)
     if (a.alias == lower) return std::string(a.key);
   return std::nullopt;

@@ -10,6 +10,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/app/ui_commands/run.h"
 #include "app-ui/kit/theme/tokens.h"
+#include "base/ascii.h"
 #include "doc/white_space.h"
 #include "engine/links.h"
 
@@ -27,13 +28,6 @@ bool is_false(const Json& params, const char* key) {
   return v && v->is_boolean() && !v->get<bool>();
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 Outcome open_address(AppCore& app, std::string url) {
   app.state.pending_urls.push_back(url);
   return done(Json{{"url", std::move(url)}});
@@ -45,9 +39,7 @@ constexpr std::string_view k_bad_app = "help.app: give `app` (e.g. \"lumenwicks\
 
 Outcome help_app(VellumtroveApp& app, const Json& params) {
   const std::string* name = text_member(params, "app");
-  const auto allowed = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-  };
+  const auto allowed = [](char c) { return base::ascii_alnum(c) || c == '-'; };
   if (!name || name->empty() || !std::ranges::all_of(*name, allowed)) return fail(std::string(k_bad_app));
   // The configured site address may end in a slash; the page path brings its own.
   std::string_view site = engine::links::get("website").value_or("");
@@ -59,7 +51,7 @@ constexpr auto k_about_tabs = std::to_array<std::string_view>({"About", "Contrib
 
 Outcome help_about(VellumtroveApp& app, const Json& params) {
   if (const std::string* tab = text_member(params, "tab")) {
-    const auto it = std::ranges::find_if(k_about_tabs, [&](std::string_view t) { return ascii_iequal(t, *tab); });
+    const auto it = std::ranges::find_if(k_about_tabs, [&](std::string_view t) { return base::ascii_iequal(t, *tab); });
     if (it == k_about_tabs.end())
       return fail(fmt::format("help.about: unknown tab `{}` (about, contributors, models)", *tab));
     app.state.about_tab = static_cast<std::uint8_t>(it - k_about_tabs.begin());

@@ -16,6 +16,7 @@
 #include "app-ui/kit/app_core.h"
 #include "app-ui/kit/file_dialogs.h"
 #include "app-ui/kit/control/params.h"
+#include "base/ascii.h"
 #include "base/base64.h"
 #include "compose/cache.h"
 #include "compose/entry.h"
@@ -82,18 +83,7 @@ Outcome ask_then_export(AppCore& app, const std::string& name, Json params, Agai
       at);
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool ends_with_txt(std::string_view path) {
-  return path.size() >= 4 && ascii_iequal(path.substr(path.size() - 4), ".txt");
-}
+using base::ascii_iequal;
 
 compose::cache::Cache& composition_cache(engine::Session& session, std::unique_ptr<compose::cache::Cache>& own) {
   if (session.cache)
@@ -189,7 +179,7 @@ Outcome export_bytes(AppCore& app, const Json& params, std::string_view extensio
   }
   Json args = object_of(params);
   args.erase("path");
-  if (command == "file.exportText") args["format"] = ends_with_txt(*path) ? "txt" : "rtf";
+  if (command == "file.exportText") args["format"] = base::ascii_iends_with(*path, ".txt") ? "txt" : "rtf";
   Outcome answer = app.run(command, std::move(args));
   if (!answer) return answer;
   std::vector<std::byte> bytes;

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/translatable.h"
 namespace vt::app_ui::credits {
 namespace {
@@ -33,9 +34,7 @@ constexpr std::array<KeyLabels, k_sort_keys> k_key_labels = {{
 std::string name_key(const Contributor& c, NameMode mode) {
   std::string n = name(c, mode);
   n.erase(0, n.find_first_not_of('@') == std::string::npos ? n.size() : n.find_first_not_of('@'));
-  for (char& ch : n)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return n;
+  return base::ascii_lowered(n);
 }
 
 std::strong_ordering stamps(std::string_view a, std::string_view b) {

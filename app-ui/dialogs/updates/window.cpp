@@ -5,18 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "update/http.h"
 
 namespace vt::app_ui::updates_ui {
 
 bool release_page_openable(std::string_view url) {
-  constexpr std::string_view https = "https://";
-  if (url.size() >= https.size() && std::equal(https.begin(), https.end(), url.begin(), [](char a, char b) {
-        return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b);
-      }))
-    return true;
-  return update::http::is_loopback(url);
+  return base::ascii_istarts_with(url, "https://") || update::http::is_loopback(url);
 }
 
 PromptClicks draw_prompt(ui::Context& ctx, std::string_view title, const std::optional<std::string>& text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app-ui/kit/dialog/numbers.h"
+#include "base/ascii.h"
 
 namespace vt::app_ui::dialogs {
 namespace {
@@ -15,9 +16,9 @@ std::string_view trim_start(std::string_view s) {
 }
 
 bool identifier(std::string_view s) {
-  const auto start = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  const auto start = [](char c) { return base::ascii_letter(c) || c == '_'; };
   if (s.empty() || !start(s.front())) return false;
-  return std::ranges::all_of(s, [&](char c) { return start(c) || (c >= '0' && c <= '9'); });
+  return std::ranges::all_of(s, [&](char c) { return start(c) || base::ascii_digit(c); });
 }
 
 bool opens(char c) { return c == '(' || c == '[' || c == '{'; }

@@ -3,12 +3,13 @@
 #include <charconv>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "base/json.h"
 
 namespace vt::app_ui::dialogs {
 namespace {
 
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+using base::ascii_digit;
 
 /// Whether a finite decimal text that `from_chars` found out of range is large (else tiny): the
 /// position of its first significant digit against the point, moved by the exponent.
@@ -17,7 +18,7 @@ bool too_large(std::string_view t) noexcept {
   bool seen = false;
   bool after_point = false;
   std::size_t i = 0;
-  for (; i < t.size() && (is_digit(t[i]) || t[i] == '.'); ++i) {
+  for (; i < t.size() && (ascii_digit(t[i]) || t[i] == '.'); ++i) {
     if (t[i] == '.') {
       after_point = true;
     } else if (!seen && t[i] == '0') {
@@ -32,7 +33,7 @@ bool too_large(std::string_view t) noexcept {
     ++i;
     const bool neg = i < t.size() && t[i] == '-';
     if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
-    for (; i < t.size() && is_digit(t[i]); ++i)
+    for (; i < t.size() && ascii_digit(t[i]); ++i)
       if (exp < std::numeric_limits<std::int32_t>::max()) exp = exp * 10 + (t[i] - '0');
     if (neg) exp = -exp;
   }

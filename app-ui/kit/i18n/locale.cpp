@@ -5,21 +5,18 @@
 #include <vector>
 
 #include "app-ui/kit/i18n/i18n.h"
+#include "base/ascii.h"
 
 namespace vt::app_ui::i18n {
 namespace {
-
-char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 /// The interface code of one locale name ("pt_BR.UTF-8@euro" is "pt-br"); none when no catalogue
 /// matches. English counts as a match.
 std::optional<std::string> code_of(std::string_view name) {
   name = name.substr(0, name.find_first_of(".@"));
   const std::size_t sep = name.find_first_of("_-");
-  std::string language, region;
-  for (char c : name.substr(0, sep)) language += lower(c);
-  if (sep != std::string_view::npos)
-    for (char c : name.substr(sep + 1)) region += lower(c);
+  const std::string language = base::ascii_lowered(name.substr(0, sep));
+  const std::string region = sep == std::string_view::npos ? std::string() : base::ascii_lowered(name.substr(sep + 1));
   if (language.empty()) return std::nullopt;
   if (language == "en" || language == "c" || language == "posix") return std::string();
   // Brazilian Portuguese is the only Portuguese catalogue; Chinese is the simplified one.

@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/kit/i18n/po_reader.h"
+#include "base/ascii.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ std::string literal(std::string_view s) {
 
 std::string code_of(const std::filesystem::path& path) {
   std::string code = path.stem().string();
-  for (char& c : code) {
-    if (c == '_') c = '-';
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : code) c = c == '_' ? '-' : vt::base::ascii_lower(c);
   return code;
 }
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/kit/i18n/i18n.h"
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "fonts/builtin.h"
 #include "fonts/names.h"
@@ -75,12 +76,7 @@ constexpr std::array<ScriptGroup, 24> k_groups{{
 
 constexpr std::array k_cjk_tags{"Jpan"sv, "Hans"sv, "Hant"sv, "Kore"sv};
 
-bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
+using base::ascii_iequal;
 
 // Files read for the fallbacks, each once: the four CJK groups are faces of one collection.
 using ReadFiles = std::map<std::filesystem::path, fonts::FaceList>;

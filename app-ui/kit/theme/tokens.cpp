@@ -1,6 +1,7 @@
 #include "app-ui/kit/theme/tokens.h"
 
 #include "app-ui/kit/theme/tokens_internal.h"
+#include "base/ascii.h"
 #include "ui/memory.h"
 
 namespace vt::app_ui::theme {
@@ -19,13 +20,7 @@ constexpr std::array<BrightnessName, k_brightness_count> k_names{{
     {"highContrast", "High Contrast"},
 }};
 
-constexpr bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
+using base::ascii_iequal;
 
 constexpr std::array<TokenName, k_token_count> k_token_names{{
     {"chrome_bg", &Tokens::chrome_bg},

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/base64.h"
 #include "base/json.h"
 #include "base/utf8.h"
@@ -44,12 +45,7 @@ std::atomic<std::uint64_t> g_loads{0};
 
 EngineError no_book() { return bad("book", "no book open"); }
 
-bool ends_idml(std::string_view path) {
-  if (path.size() < 5) return false;
-  std::string tail(path.substr(path.size() - 5));
-  std::ranges::transform(tail, tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return tail == ".idml";
-}
+bool ends_idml(std::string_view path) { return base::ascii_iends_with(path, ".idml"); }
 
 EngineError io_failed(std::string_view path, const format::IoError& e) {
   return EngineError::message(fmt::format("{}: {}", path, e.message));

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "doc/document.h"
 #include "doc/item.h"
 #include "engine/cmd/readers.h"
@@ -33,10 +34,7 @@ const doc::Asset* asset_of(const doc::Document& d, const doc::Graphic* graphic) 
 
 std::string upper_format(std::string_view mime) {
   const std::size_t slash = mime.rfind('/');
-  std::string out(slash == std::string_view::npos ? mime : mime.substr(slash + 1));
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+  return base::ascii_uppered(slash == std::string_view::npos ? mime : mime.substr(slash + 1));
 }
 
 /// The effective resolution: pixel width over the printed width in inches, the graphic's natural

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "color/swatch.h"
 #include "doc/document.h"
@@ -67,9 +68,7 @@ bool is_hex_colour(const json::Value& v) {
   if (!v.is_string()) return false;
   const std::string& s = v.get_ref<const std::string&>();
   return s.size() == 7 && s[0] == '#' &&
-         std::all_of(s.begin() + 1, s.end(), [](char ch) {
-           return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
-         });
+         std::all_of(s.begin() + 1, s.end(), [](char ch) { return base::ascii_hex_value(ch) >= 0; });
 }
 
 }  // namespace

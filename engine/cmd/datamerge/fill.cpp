@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "doc/item.h"
 #include "engine/cmd/edit/edit.h"
@@ -156,9 +157,8 @@ bool has_control_or_space(std::string_view text) {
 }
 
 bool scheme_char(char c, bool first) {
-  const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  if (first) return letter;
-  return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  if (first) return base::ascii_letter(c);
+  return base::ascii_alnum(c) || c == '+' || c == '-' || c == '.';
 }
 
 bool allowed_scheme(std::string_view scheme) {
@@ -223,9 +223,7 @@ std::optional<doc::HyperlinkDest> classify_link(std::string_view raw) {
     bool scheme = true;
     for (std::size_t i = 0; i < prefix.size(); ++i) scheme = scheme && scheme_char(prefix[i], i == 0);
     if (scheme) {
-      std::string lower(prefix);
-      std::ranges::transform(lower, lower.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; });
-      if (allowed_scheme(lower)) return url();
+      if (allowed_scheme(base::ascii_lowered(prefix))) return url();
       return std::nullopt;
     }
     // A colon before the first "/", "?" or "#" reads as a scheme to URL parsers, whatever it holds.

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "base/json_number.h"
 #include "base/read_to_end.h"
@@ -326,10 +327,7 @@ std::string extension(std::string_view path) {
   const std::size_t dot = name.rfind('.');
   // A name that starts with its only dot (".csv") has no extension.
   if (dot == std::string::npos || dot == 0 || name == "..") return {};
-  std::string ext = name.substr(dot + 1);
-  for (char& ch : ext)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return ext;
+  return base::ascii_lowered(std::string_view(name).substr(dot + 1));
 }
 
 Result<Table> table_from_bytes(std::span<const std::uint8_t> bytes, std::string_view name,

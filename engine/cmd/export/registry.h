@@ -1,6 +1,5 @@
 #pragma once
 // The export family: PDF, EPUB (reflowable and fixed layout), booklets, HTML, PowerPoint and text.
-// Rows whose bodies have not landed answer "not built yet".
 
 #include <vector>
 

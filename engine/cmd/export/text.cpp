@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "doc/document.h"
 #include "engine/cmd/export/formats.h"
@@ -15,11 +16,7 @@ namespace {
 
 namespace json = base::json;
 
-bool ends_with_rtf(std::string_view path) {
-  if (path.size() < 4) return false;
-  const std::string_view tail = path.substr(path.size() - 4);
-  return tail[0] == '.' && (tail[1] | 0x20) == 'r' && (tail[2] | 0x20) == 't' && (tail[3] | 0x20) == 'f';
-}
+bool ends_with_rtf(std::string_view path) { return base::ascii_iends_with(path, ".rtf"); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "format/docpath.h"
 #include "format/eps.h"
@@ -37,13 +38,6 @@ std::string joined(std::span<const std::string_view> parts) {
   return out;
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 /// Graphics by content; plain text named ".jpg" is not one.
 bool is_graphic(std::span<const std::uint8_t> bytes) {
   return images::mime(bytes) != "application/octet-stream" || format::is_eps(bytes);
@@ -72,7 +66,7 @@ std::vector<fs::path> packaged_link_candidates(std::string_view link, const std:
   std::vector<std::string> relative;
   // 2.1 Only the last "Links" counts, and only when all after it is safe.
   for (std::size_t i = n; i-- > 0;) {
-    if (!ascii_iequal(s[i], "Links")) continue;
+    if (!base::ascii_iequal(s[i], "Links")) continue;
     const std::span<const std::string_view> rest = std::span(s).subspan(i + 1);
     if (!rest.empty() && std::ranges::all_of(rest, safe_segment)) relative.push_back("Links/" + joined(rest));
     break;

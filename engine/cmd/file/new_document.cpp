@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/enum_names.h"
 #include "base/json.h"
 #include "base/numeric.h"
@@ -26,12 +27,7 @@ constexpr std::string_view k_new = "file.new";
 constexpr std::string_view k_save_preset = "file.savePreset";
 constexpr std::string_view k_delete_preset = "file.deletePreset";
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
+using base::ascii_iequal;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -168,7 +164,7 @@ std::expected<doc::NewDocument, EngineError> new_document_settings(const Session
       const std::string_view wanted = trimmed(name);
       const auto& saved = session.prefs.document_presets;
       const auto it =
-          std::find_if(saved.begin(), saved.end(), [&](const doc::NewDocument& p) { return same_name(p.title, wanted); });
+          std::find_if(saved.begin(), saved.end(), [&](const doc::NewDocument& p) { return ascii_iequal(p.title, wanted); });
       if (it == saved.end()) return std::unexpected(bad(k_new, fmt::format("unknown preset `{}`", name)));
       settings = *it;
     }
@@ -261,7 +257,7 @@ CmdResult file_save_preset(Session& session, const json::Value& params) {
   preset.title = name;
   // 5.–6. On a copy, so that a refusal keeps the preset it would have replaced.
   std::vector<doc::NewDocument> saved = session.prefs.document_presets;
-  std::erase_if(saved, [&](const doc::NewDocument& p) { return same_name(p.title, name); });
+  std::erase_if(saved, [&](const doc::NewDocument& p) { return ascii_iequal(p.title, name); });
   if (saved.size() >= k_max_saved_presets)
     return std::unexpected(bad(k_save_preset, fmt::format("at most {} saved presets", k_max_saved_presets)));
   saved.push_back(std::move(preset));
@@ -273,7 +269,7 @@ CmdResult file_delete_preset(Session& session, const json::Value& params) {
   const std::string given = str_param(params, "name").value_or("");
   const std::string_view name = trimmed(given);
   const std::size_t removed = std::erase_if(session.prefs.document_presets,
-                                            [&](const doc::NewDocument& p) { return same_name(p.title, name); });
+                                            [&](const doc::NewDocument& p) { return ascii_iequal(p.title, name); });
   if (removed == 0) return std::unexpected(bad(k_delete_preset, fmt::format("no saved preset `{}`", name)));
   return ok();
 }

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/base64.h"
 #include "base/json.h"
 #include "base/utf8.h"
@@ -40,12 +41,7 @@ constexpr std::string_view k_styles = "place.styles";
 
 /// The name, ASCII lower-cased, ends with one of the extensions (each with its dot).
 bool named_as(std::string_view name, std::initializer_list<std::string_view> extensions) {
-  return std::ranges::any_of(extensions, [&](std::string_view ext) {
-    if (name.size() < ext.size()) return false;
-    return std::ranges::equal(name.substr(name.size() - ext.size()), ext, [](char a, char b) {
-      return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-  });
+  return std::ranges::any_of(extensions, [&](std::string_view ext) { return base::ascii_iends_with(name, ext); });
 }
 
 bool is_layout_document(std::string_view name) { return named_as(name, {".idml", ".vellumtrove"}); }

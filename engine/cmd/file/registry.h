@@ -1,7 +1,6 @@
 #pragma once
 // The file family: documents made, opened, saved, reverted, recovered, serialised, closed and
-// activated, the recent files, snippets and placing. Rows whose bodies have not landed answer
-// "not built yet".
+// activated, the recent files, snippets and placing.
 
 #include <optional>
 #include <string>

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "doc/white_space.h"
 #include "engine/cmd/layout/member.h"
 #include "engine/cmd/readers.h"
@@ -28,11 +29,6 @@ bool has_layer(const doc::Document& d, doc::LayerId id) { return index_of(d, id)
 
 doc::LayerId layer_or_zero(const json::Value& params, std::string_view key) {
   return doc::LayerId{id_param(params, key).value_or(0)};
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::ranges::equal(a, b, {}, lower, lower);
 }
 
 /// The top-level items of every document spread, then every parent spread.
@@ -108,7 +104,7 @@ CmdResult set_layer(Session& session, const json::Value& params) {
   if (const json::Value* v = member(params, "color")) {
     if (v->is_string()) {
       const std::string& text = v->get_ref<const std::string&>();
-      const auto it = std::ranges::find_if(k_colours, [&](const LayerColour& c) { return ascii_iequal(c.name, text); });
+      const auto it = std::ranges::find_if(k_colours, [&](const LayerColour& c) { return base::ascii_iequal(c.name, text); });
       if (it == k_colours.end()) return std::unexpected(bad(id, fmt::format("unknown layer colour `{}`", text)));
       colour = it->rgb;
     } else {

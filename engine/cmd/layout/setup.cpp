@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "doc/pagination.h"
 #include "doc/parents.h"
 #include "engine/cmd/layout/margins.h"
@@ -49,8 +50,6 @@ const std::array<Preset, 20> k_presets{{
     {"Mobile 390 \u00d7 844", 390, 844},
     {"Tablet 1024 \u00d7 1366", 1024, 1366},
 }};
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string size_out_of_range(std::string_view key) {
   return fmt::format("{}: page size out of range (0 < size \u2264 216 in)", key);
@@ -99,9 +98,7 @@ std::span<const Preset> presets() { return k_presets; }
 
 const Preset* find_preset(std::string_view name) {
   for (const Preset& p : k_presets)
-    if (p.name.size() == name.size() &&
-        std::equal(name.begin(), name.end(), p.name.begin(), [](char a, char b) { return ascii_lower(a) == ascii_lower(b); }))
-      return &p;
+    if (base::ascii_iequal(p.name, name)) return &p;
   return nullptr;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Family "load_styles": paragraph and character styles brought from another document, native or
-// IDML (through the IDML import seam, which answers "not built yet" while its readers are missing).
+// IDML (through the IDML import seam).
 // "style.load.list" shows what the file offers and where it clashes; "style.load" brings the
 // chosen styles with the styles, swatches and numbered lists they name.
 //

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "engine/cmd/layout/pages.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/text/direction.h"
@@ -60,9 +61,7 @@ std::string near_form(std::string_view name) {
   while (!name.empty() && space(name.back())) name.remove_suffix(1);
   while (!name.empty() && name.front() == '[') name.remove_prefix(1);
   while (!name.empty() && name.back() == ']') name.remove_suffix(1);
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+  return base::ascii_lowered(name);
 }
 
 }  // namespace

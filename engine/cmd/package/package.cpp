@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "base/utf8.h"
 #include "compose/cache.h"
@@ -64,8 +65,7 @@ bool json_true(const json::Value& row, std::string_view key) {
 bool has_font_extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
-  std::string ext(name.substr(dot + 1));
-  std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string ext = base::ascii_lowered(name.substr(dot + 1));
   return ext == "ttf" || ext == "otf" || ext == "ttc" || ext == "otc";
 }
 

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/enum_names.h"
 #include "base/json.h"
 #include "base/utf8.h"
@@ -257,7 +258,7 @@ void typography_of(const doc::Document& d, const doc::Story& s, std::set<std::st
       if (c.diacritic_position != doc::DiacriticPosition::default_position &&
           c.diacritic_position != doc::DiacriticPosition::open_type) {
         std::string name(base::name_of(c.diacritic_position));
-        if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        if (!name.empty()) name[0] = base::ascii_upper(name[0]);
         found.insert(fmt::format("Diacritic preset `{}` is preserved; font OpenType anchors and explicit offsets are used",
                                  name));
       }

@@ -12,6 +12,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "base/ascii.h"
 #include "compose/hyphen.h"
 #include "compose/measures.h"
 #include "doc/document.h"
@@ -72,9 +73,8 @@ std::vector<WordRange> foreign_runs(const doc::Document& d, const doc::Story& st
   return out;
 }
 
-bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using base::ascii_digit;
+using base::ascii_lower;
 
 /// "st", "nd", "rd" or "th" in any case: what follows the digits of an ordinal ("2nd", "10th").
 bool ordinal_suffix(std::string_view w) {
@@ -87,13 +87,6 @@ bool ordinal_suffix(std::string_view w) {
 std::size_t digits_before(std::string_view text, std::size_t at) {
   while (at > 0 && ascii_digit(text[at - 1])) --at;
   return at;
-}
-
-bool starts_with_lower(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (ascii_lower(text[i]) != prefix[i]) return false;
-  return true;
 }
 
 /// The byte ranges of the web and mail addresses in the text: runs without blanks or brackets that
@@ -116,8 +109,8 @@ std::vector<WordRange> address_runs(std::string_view text) {
     const std::string_view run = text.substr(start, pos - start);
     const std::size_t at = run.find('@');
     const bool mail = at != std::string_view::npos && at > 0 && run.find('.', at) != std::string_view::npos;
-    if (mail || run.find("://") != std::string_view::npos || starts_with_lower(run, "www.") ||
-        starts_with_lower(run, "mailto:"))
+    if (mail || run.find("://") != std::string_view::npos || base::ascii_istarts_with(run, "www.") ||
+        base::ascii_istarts_with(run, "mailto:"))
       out.push_back({start, pos});
   }
   return out;

@@ -1,12 +1,12 @@
 #include "engine/cmd/style/color.h"
 
-#include <cctype>
 #include <cmath>
 #include <utility>
 #include <variant>
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "base/numeric.h"
 #include "color/swatch.h"
@@ -174,8 +174,7 @@ json::Value gradient_json(std::string_view swatch, const color::Gradient& gradie
     if (s.swatch) stop["swatch"] = *s.swatch;
     stops.push_back(std::move(stop));
   }
-  std::string kind(color::label(gradient.kind));
-  for (char& ch : kind) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  std::string kind = base::ascii_lowered(color::label(gradient.kind));
   return json::Value{{"swatch", std::string(swatch)}, {"kind", std::move(kind)}, {"stops", std::move(stops)}};
 }
 

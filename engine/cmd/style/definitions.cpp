@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "doc/document.h"
 #include "doc/styles.h"
@@ -152,7 +153,7 @@ void continue_numbering(const json::Value* para, doc::ParaAttrs& over) {
     if (!value.is_null()) continue;
     std::string folded;
     for (const char c : key)
-      if (c != '_') folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+      if (c != '_') folded.push_back(base::ascii_lower(c));
     if (folded == "startat") {
       over.set_start_at(std::nullopt);
       return;

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/base64.h"
 #include "base/fault.h"
 #include "base/json.h"
@@ -39,8 +40,7 @@ std::string too_large_text() {
 }
 
 bool base64_symbol(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-         c == '-' || c == '_';
+  return base::ascii_alnum(c) || c == '+' || c == '/' || c == '-' || c == '_';
 }
 
 /// The bytes the lenient decoder would give, counted without decoding.

@@ -14,6 +14,7 @@
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 
+#include "base/ascii.h"
 #include "doc/graphic.h"
 #include "doc/table_grid.h"
 #include "doc/white_space.h"
@@ -44,12 +45,7 @@ std::string lower(std::string_view text) {
   return U_SUCCESS(err) ? out : std::string(text);
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return low(x) == low(y);
-         });
-}
+using base::ascii_iequal;
 
 /// The content box of the cell at (r, c) spanning `rows` × `cols`, from the stored sizes; none when
 /// the table's tracks do not reach that far.
@@ -250,7 +246,7 @@ std::optional<double> sort_number(std::string_view key) {
   if (s.empty()) return std::nullopt;
   const std::string_view body = s.starts_with('-') ? s.substr(1) : s;
   // `from_chars` also reads "nan(…)" and payloads; only the plain words count here.
-  if (const bool alpha = !body.empty() && ((body[0] | 0x20) >= 'a' && (body[0] | 0x20) <= 'z'); alpha) {
+  if (!body.empty() && base::ascii_letter(body[0])) {
     if (ascii_iequal(body, "inf") || ascii_iequal(body, "infinity"))
       return s.starts_with('-') ? -HUGE_VAL : HUGE_VAL;
     // One NaN, whatever its sign, so that every NaN sorts after infinity.

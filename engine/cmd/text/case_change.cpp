@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "compose/para_shape.h"
 #include "doc/document.h"
@@ -31,7 +32,7 @@ bool fixed(char32_t c) { return c == U'\n' || private_use(c); }
 
 void append_upper(char32_t c, std::string& out) {
   if (c < 0x80) {
-    out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    out += base::ascii_upper(static_cast<char>(c));
     return;
   }
   out += private_use(c) ? base::utf8::encode(c) : unicode::to_upper(c);
@@ -39,7 +40,7 @@ void append_upper(char32_t c, std::string& out) {
 
 void append_lower(char32_t c, std::string& out) {
   if (c < 0x80) {
-    out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    out += base::ascii_lower(static_cast<char>(c));
     return;
   }
   out += private_use(c) ? base::utf8::encode(c) : unicode::to_lower(c);

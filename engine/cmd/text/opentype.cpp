@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "doc/document.h"
 #include "doc/otf.h"
 #include "engine/cmd/readers.h"
@@ -34,8 +35,6 @@ namespace {
 
 constexpr std::string_view k_open_type = "type.openType";
 constexpr std::string_view k_feature = "type.feature";
-
-bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 EngineError bad_tag(std::string_view id, std::string_view tag) {
   return bad(id, fmt::format("bad feature tag `{}`", tag));
@@ -151,13 +150,12 @@ std::string_view state_name(std::uint64_t sum, std::uint64_t whole) {
 }  // namespace
 
 bool is_feature_tag(std::string_view tag) noexcept {
-  return !tag.empty() && tag.size() <= 4 && std::ranges::all_of(tag, is_ascii_alnum);
+  return !tag.empty() && tag.size() <= 4 && std::ranges::all_of(tag, base::ascii_alnum);
 }
 
 bool is_stylistic_set_tag(std::string_view tag) noexcept {
   if (tag.size() != 4 || !tag.starts_with("ss")) return false;
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  return (digit(tag[2]) || tag[2] == '+') && digit(tag[3]);
+  return (base::ascii_digit(tag[2]) || tag[2] == '+') && base::ascii_digit(tag[3]);
 }
 
 CmdResult open_type(Session& session, const Value& params) {

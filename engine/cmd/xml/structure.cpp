@@ -9,6 +9,7 @@
 
 #include <unicode/uchar.h>
 
+#include "base/ascii.h"
 #include "base/json.h"
 #include "base/utf8.h"
 #include "engine/cmd/readers.h"
@@ -17,7 +18,7 @@
 namespace vt::engine::cmd::xml {
 namespace {
 
-bool ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+using base::ascii_letter;
 
 // XML 1.0 fifth edition, NameStartChar without ":".
 bool xml_start(char32_t c) {

@@ -5,7 +5,6 @@
 #include <rapidcheck/gtest.h>
 
 #include <bit>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/base64.h"
 #include "base/json.h"
 #include "base/tests/tool_run.h"
@@ -162,7 +162,7 @@ TEST(SwatchSave, WritesTheListedColourSwatchesInThePublishedLayout) {
   for (const std::uint8_t b : bytes) hex += fmt::format("{:02x}", b);
   std::string od;
   for (const char c : shell.out)
-    if (std::isxdigit(static_cast<unsigned char>(c))) od += c;
+    if (base::ascii_hex_value(c) >= 0) od += c;
   EXPECT_EQ(od, hex);
   // Tints, hidden colours and the special swatches stay out; the default CMYK colours come in.
   std::vector<ParsedColor> want;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/format.h"
@@ -96,14 +97,13 @@ std::optional<std::string_view> find(const Pairs& pairs, std::string_view name) 
 }
 
 std::optional<double> decimal(std::string_view text) {
-  std::string lower(text);
-  std::ranges::transform(lower, lower.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  const std::string lower = base::ascii_lowered(text);
   std::string_view t = lower;
   const bool negative = !t.empty() && t.front() == '-';
   if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
   if (t == "inf" || t == "infinity") return negative ? -INFINITY : INFINITY;
   if (t == "nan") return std::nan("");
-  if (t.empty() || !(std::isdigit(static_cast<unsigned char>(t.front())) || t.front() == '.')) return std::nullopt;
+  if (t.empty() || !(base::ascii_digit(t.front()) || t.front() == '.')) return std::nullopt;
   double v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (ec != std::errc{} || end != t.data() + t.size()) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "idml/xml/write.h"
 #include "indd/document.h"
 #include "indd/idml/format.h"
@@ -20,7 +21,7 @@ namespace {
 
 std::string_view boolean(bool b) { return b ? "true" : "false"; }
 
-bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+using base::ascii_letter;
 
 }  // namespace
 

@@ -6,9 +6,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
+#include "base/ascii.h"
 #include "ui/docking/chrome.h"
 #include "ui/docking/window_chrome.h"
 #include "ui/docking/render/draw.h"
@@ -179,8 +179,7 @@ void Renderer::icon(Area& ui, const PanelId& panel, const Group& group, Rect cel
   if (win && win->DrawList->VtxBuffer.Size == before && usable_rect(square)) {
     // No icon of the host's: a framed initial.
     win->DrawList->AddRect({square.min.x, square.min.y}, {square.max.x, square.max.y}, draw::colour(colour), 3.0f, 0, 1.0f);
-    std::string initial = logical.empty() ? std::string() : logical.substr(0, 1);
-    if (!initial.empty()) initial[0] = char(std::toupper(static_cast<unsigned char>(initial[0])));
+    const std::string initial = base::ascii_uppered(logical.substr(0, 1));
     draw::text_in(square, initial, colour, true);
   }
   if (visible.width() < style->icon_label_width) {
