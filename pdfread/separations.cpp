@@ -22,6 +22,7 @@ std::optional<raster::ColorSpaceSeen::Kind> kind_of(int kind) {
 
 struct SpotSelf {
   const std::function<void(const SpotSeen&)>* on_spot;
+  std::set<std::string, std::less<>>* inked;
 };
 
 // Called from inside the reader: nothing may unwind into it.
@@ -31,6 +32,15 @@ void on_spot_colorant(void* self, const char* name, int kind, int n, const float
     SpotSeen seen{name ? std::string_view(name) : std::string_view(), k,
                   k && n > 0 ? std::span<const float>(alt, static_cast<std::size_t>(n)) : std::span<const float>()};
     (*static_cast<SpotSelf*>(self)->on_spot)(seen);
+  } catch (...) {
+  }
+}
+
+void on_spot_inked(void* self, const char* name) {
+  try {
+    auto& inked = *static_cast<SpotSelf*>(self)->inked;
+    const std::string_view n = name ? std::string_view(name) : std::string_view();
+    if (!inked.contains(n)) inked.emplace(n);
   } catch (...) {
   }
 }
@@ -78,8 +88,10 @@ std::expected<Discovered, raster::Error> discover(const read::Document& doc, std
     batches.push_back(*request);
   }
   std::vector<int> split(requests.size(), 0);
-  int overprinted = 0;
-  SpotSelf self{&on_spot};
+  int overprinted = 0, ink_blend = 0;
+  std::array<int, 5> inked{};
+  Discovered out;
+  SpotSelf self{&on_spot, &out.spots_inked};
   vt_plate request{};
   request.mode = 1;
   request.spot = on_spot_colorant;
@@ -88,6 +100,9 @@ std::expected<Discovered, raster::Error> discover(const read::Document& doc, std
   request.batch_count = batches.size();
   request.batch_split = split.data();
   request.overprinted = &overprinted;
+  request.inked = inked.data();
+  request.spot_inked = on_spot_inked;
+  request.ink_blend = &ink_blend;
   // Nothing is drawn: one pixel receives the run.
   raster::RasterSettings settings;
   settings.explicit_size = true;
@@ -100,7 +115,12 @@ std::expected<Discovered, raster::Error> discover(const read::Document& doc, std
   interpret.colors = &colors;
   const auto done = raster::render_into_plate(doc, page, interpret, settings, pixel, &request);
   if (!done) return std::unexpected(done.error());
-  return Discovered{std::vector<bool>(split.begin(), split.end()), overprinted != 0};
+  out.split.assign(split.begin(), split.end());
+  out.overprinted_colorants = overprinted != 0;
+  for (std::size_t i = 0; i < 4; ++i) out.process_inked[i] = inked[i] != 0;
+  out.all_inked = inked[4] != 0;
+  out.ink_from_blend = ink_blend != 0;
+  return out;
 }
 
 std::expected<Plane, raster::Error> plate(const read::Document& doc, std::uint32_t page, raster::ColorFilter& colors,

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,6 +77,16 @@ struct Discovered {
   std::vector<bool> split;
   /// Some object of a Separation or DeviceN space is painted with overprint.
   bool overprinted_colorants = false;
+  /// The process inks Cyan, Magenta, Yellow and Black some object may put ink on: Gray inks Black,
+  /// DeviceCMYK its channels above 0, other spaces (converted) any of them, All every ink.
+  std::array<bool, 4> process_inked{};
+  /// Some object paints the colorant All.
+  bool all_inked = false;
+  /// The spot colorants painted with a tint above 0.
+  std::set<std::string, std::less<>> spots_inked;
+  /// A group blends in Difference, Exclusion or a non-separable mode, which can make ink where no
+  /// colour has any.
+  bool ink_from_blend = false;
 };
 
 /// Runs the page's content, drawing nothing, and reports every spot colorant of its colours, images

@@ -129,6 +129,14 @@ typedef struct vt_plate {
   size_t batch_count;
   int *batch_split;
   int *overprinted;
+  /* Discovery sets inked[i] where some object may put ink on process ink i (0..3) and inked[4]
+     where one paints All, calls spot_inked (with spot_self) for each spot colorant painted with a
+     tint above 0, and sets *ink_blend where a group blends in Difference, Exclusion or a
+     non-separable mode, which can make ink where no colour has any; each may be NULL. Gray inks
+     Black, DeviceCMYK its channels, and other spaces, converted, any process ink. */
+  int *inked;
+  void (*spot_inked)(void *self, const char *name);
+  int *ink_blend;
 } vt_plate;
 
 /* vt_pdf_render with a plate request (colours are required). */

@@ -434,6 +434,19 @@ std::expected<Plates, PlatesError> plates(std::span<const std::uint8_t> bytes, s
       for (std::size_t i : batches[b])
         if (auto alone = render({i}); !alone) return std::unexpected(alone.error());
   }
+  // The renderer composites soft masks in 8 bits, which leaves a level of ink here and there on
+  // a plate nothing paints (white over white under a partial mask); such a plate is empty, unless
+  // a blend mode can make ink from empty tints. A spot without a plate prints through its
+  // alternate, on any process ink.
+  if (!found->ink_from_blend && !found->all_inked) {
+    std::array<bool, 4> process = found->process_inked;
+    for (const auto& name : found->spots_inked)
+      if (std::find(separated.begin(), separated.end(), name) == separated.end()) process.fill(true);
+    for (std::size_t i = 0; i < ink_count; ++i) {
+      const bool inked = i < 4 ? process[i] : found->spots_inked.contains(separated[i - 4]);
+      if (!inked) std::ranges::fill(out.planes[i], std::uint8_t{0});
+    }
+  }
   out.conversion = std::move(chosen->second);
   out.cms = std::move(chosen->first);
   out.dpi = scale * 72.0f;

@@ -210,6 +210,9 @@ static void filter_end_mask(fz_context *ctx, fz_device *dev) {
 static void filter_begin_group(fz_context *ctx, fz_device *dev, fz_rect area, fz_colorspace *cs, int isolated,
                                int knockout, int blendmode, float alpha) {
   const vt_filter *f = (vt_filter *)dev;
+  if (f->plate && f->plate->mode == 1 && f->plate->ink_blend && !f->in_mask &&
+      (blendmode & FZ_BLEND_MODEMASK) >= FZ_BLEND_DIFFERENCE)
+    *f->plate->ink_blend = 1;
   if (f->plate && f->plate->mode == 2 && f->plate->normal_nonseparable && !f->in_mask &&
       (blendmode & FZ_BLEND_MODEMASK) >= FZ_BLEND_HUE)
     blendmode = (blendmode & ~FZ_BLEND_MODEMASK) | FZ_BLEND_NORMAL;

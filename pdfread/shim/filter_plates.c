@@ -113,11 +113,60 @@ static int skipped_inks(fz_context *ctx, const vt_plate *p, fz_colorspace *s, in
   return skipped;
 }
 
+static void mark_process(const vt_plate *p, int first, int last) {
+  for (int i = first; i <= last; ++i) p->inked[i] = 1;
+}
+
+/* Discovery: the inks an object of `cs` may put ink on, tints of 0 putting none. `v` is NULL for
+   images and shadings, which may ink every channel of their space. Gray inks Black, DeviceCMYK
+   its own channels, a spot colorant its spot (and, where it gets no plate, the process inks
+   through its alternate, which the caller tells), All every ink; other spaces reach the process
+   inks through a conversion, which may ink any of them. */
+static void record_inks(fz_context *ctx, const vt_plate *p, fz_colorspace *cs, const float *v, int depth) {
+  if (!p->inked || depth > 8) return;
+  if (!cs) {
+    mark_process(p, 0, 3);
+    return;
+  }
+  switch (cs->type) {
+    case FZ_COLORSPACE_GRAY:
+      if (!v || unit(v[0]) < 1) mark_process(p, 3, 3);
+      break;
+    case FZ_COLORSPACE_CMYK:
+      for (int i = 0; i < 4; ++i)
+        if (!v || unit(v[i]) > 0) mark_process(p, i, i);
+      break;
+    case FZ_COLORSPACE_INDEXED: record_inks(ctx, p, cs->u.indexed.base, NULL, depth + 1); break;
+    case FZ_COLORSPACE_SEPARATION:
+      if (is_icc_marked_space(ctx, cs)) {
+        if (cs->n == 1) mark_process(p, 3, 3);
+        else if (cs->n == 4) record_inks(ctx, p, fz_device_cmyk(ctx), v, depth + 1);
+        else mark_process(p, 0, 3);
+        break;
+      }
+      for (int i = 0; i < cs->n && i < FZ_MAX_COLORS; ++i) {
+        const char *name = fz_colorspace_colorant(ctx, cs, i);
+        if (!name || (v && !(unit(v[i]) > 0)) || !strcmp(name, "None")) continue;
+        int process = -1;
+        for (int k = 0; k < 4; ++k)
+          if (!strcmp(name, vt_process_names[k])) process = k;
+        if (!strcmp(name, "All")) mark_process(p, 0, 4);
+        else if (process >= 0) mark_process(p, process, process);
+        else if (p->spot_inked) p->spot_inked(p->spot_self, name);
+      }
+      break;
+    default: mark_process(p, 0, 3); break;
+  }
+}
+
 int plate_skips(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const float *v, fz_color_params cp) {
   const vt_plate *p = f->plate;
   if (!p) return 0;
   if (f->in_mask) return p->mode != 2; /* a mask's colours print no ink */
-  if (p->mode == 1) report_spots(ctx, f, cs, 0);
+  if (p->mode == 1) {
+    report_spots(ctx, f, cs, 0);
+    record_inks(ctx, p, cs, v, 0);
+  }
   if (!cs) return p->mode == 1;
   fz_colorspace *s = cs;
   int indexed = 0;

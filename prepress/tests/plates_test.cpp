@@ -231,18 +231,21 @@ TEST(Plates, SpotImagesAndShadingsReachTheirPlates) {
   EXPECT_EQ(p->planes[1][std::size_t{25} * 100 + 25], 0) << "a separated spot stays off the process plates";
 }
 
+// A colour filter that answers white for every colour and refuses pixels.
+struct White final : pdf::raster::ColorFilter {
+  std::optional<int> space(const pdf::raster::ColorSpaceSeen&) override { return 0; }
+  bool color(int, std::span<const float>, std::span<float, 3> rgb) override {
+    rgb[0] = rgb[1] = rgb[2] = 1;
+    return true;
+  }
+  bool pixels(int, const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t, std::size_t) override { return false; }
+};
+
 TEST(Plates, APlateOfASpotWithoutOneIsRefused) {
   const std::string pdf = PdfFixture::page_pdf(20, 20, "<< >>", "0 0 0 1 k 0 0 10 10 re f");
   auto doc = pdf::read::open_slice(bytes_of(pdf));
   ASSERT_TRUE(doc);
-  struct White final : pdf::raster::ColorFilter {
-    std::optional<int> space(const pdf::raster::ColorSpaceSeen&) override { return 0; }
-    bool color(int, std::span<const float>, std::span<float, 3> rgb) override {
-      rgb[0] = rgb[1] = rgb[2] = 1;
-      return true;
-    }
-    bool pixels(int, const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t, std::size_t) override { return false; }
-  } white;
+  White white;
   pdf::raster::RasterSettings settings;
   pdf::separations::PlateRequest request;
   EXPECT_FALSE(pdf::separations::plate(*doc, 0, white, request, settings)) << "no ink";
@@ -273,6 +276,80 @@ TEST(Plates, SoftMasksAreLuminositiesNotInk) {
   ASSERT_TRUE(p) << p.error().text();
   EXPECT_NEAR(p->planes[0][std::size_t{25} * 50 + 25], 128, 3);
   EXPECT_EQ(p->planes[3][std::size_t{25} * 50 + 25], 0) << "the mask's grey prints no black";
+}
+
+// A spot under a ramp of soft mask in Multiply, as a shadow or a feather is written: the renderer's
+// 8-bit compositing of the mask leaves a level of ink on the process plates, which nothing paints
+// and which stay empty. A white box in Difference over cyan makes magenta, yellow and black from
+// empty tints: those plates keep what is rendered.
+TEST(Plates, APlateNothingPaintsStaysEmptyUnlessABlendMakesInk) {
+  const std::string ramp = PdfFixture::stream(
+      "/Type /XObject /Subtype /Form /BBox [0 0 100 40] /Group << /S /Transparency /CS /DeviceGray >> "
+      "/Resources << /Shading << /R << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >>",
+      "/R sh");
+  const std::string states =
+      " /ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R >> /BM /Multiply >>"
+      " /D << /BM /Difference >> >> >>";
+  const std::string res = "<< /ColorSpace << /S " + separation("Gold", "0 0.25 0.9 0.1") + " >>" + states;
+  const auto max_of = [](const std::vector<std::uint8_t>& plane) { return *std::ranges::max_element(plane); };
+  {
+    const std::string pdf = PdfFixture::page_pdf(100, 40, res, "q /M gs /S cs 1 scn 0 0 100 40 re f Q", "", {ramp});
+    const auto p = plates(bytes_of(pdf), 0, 72, {});
+    ASSERT_TRUE(p) << p.error().text();
+    ASSERT_EQ(p->planes.size(), 5u);
+    EXPECT_GT(max_of(p->planes[4]), 200);
+    for (std::size_t ink = 0; ink < 4; ++ink) EXPECT_EQ(max_of(p->planes[ink]), 0) << ink;
+  }
+  for (const bool difference : {false, true}) {
+    SCOPED_TRACE(difference);
+    const std::string box = difference ? "q /D gs 0 0 0 0 k 0 0 50 40 re f Q" : "q 0 0 0 0 k 0 0 50 40 re f Q";
+    const std::string pdf = PdfFixture::page_pdf(100, 40, res, "1 0 0 0 k 0 0 100 40 re f " + box, "", {ramp});
+    const auto p = plates(bytes_of(pdf), 0, 72, {});
+    ASSERT_TRUE(p) << p.error().text();
+    for (const std::size_t ink : {1, 2, 3}) EXPECT_EQ(max_of(p->planes[ink]), difference ? 255 : 0) << ink;
+  }
+}
+
+// What discovery takes each space's colours to ink: tints of 0 ink nothing, Gray only Black, RGB
+// any process ink, All everything; a mask's colours and Normal groups make no ink.
+TEST(Discover, TheInksEachObjectMayPaint) {
+  White filter;
+  using Inked = std::array<bool, 4>;
+  struct Row {
+    const char* content;
+    Inked process;
+    bool all;
+    std::vector<std::string> spots;
+    bool blend;
+  };
+  const Row rows[] = {
+      {"0 0.5 0 0 k 0 0 9 9 re f", {false, true, false, false}, false, {}, false},
+      {"0.3 g 0 0 9 9 re f 1 g 0 0 9 9 re f", {false, false, false, true}, false, {}, false},
+      {"1 0 0 rg 0 0 9 9 re f", {true, true, true, true}, false, {}, false},
+      {"/S cs 0 scn 0 0 9 9 re f /T cs 0.5 scn 0 0 9 9 re f", {}, false, {"Two"}, false},
+      {"/A cs 1 scn 0 0 9 9 re f", {true, true, true, true}, true, {}, false},
+      {"/M gs 1 0 0 0 k 0 0 9 9 re f", {true, false, false, false}, false, {}, false},
+      {"/D gs 1 0 0 0 k 0 0 9 9 re f", {true, false, false, false}, false, {}, true},
+  };
+  const std::string mask = PdfFixture::stream(
+      "/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Group << /S /Transparency /CS /DeviceGray >>",
+      "0 0 1 0 k 0 0 9 9 re f");
+  const std::string res = "<< /ColorSpace << /S " + separation("One", "1 0 0 0") + " /T " +
+                          separation("Two", "0 1 0 0") + " /A " + separation("All", "1 1 1 1") +
+                          " >> /ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R >> >> /D << /BM /Exclusion >> >> >>";
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.content);
+    const std::string pdf = PdfFixture::page_pdf(10, 10, res, r.content, "", {mask});
+    auto doc = pdf::read::open_slice(bytes_of(pdf));
+    ASSERT_TRUE(doc);
+    const auto found = pdf::separations::discover(*doc, 0, filter, [](const pdf::separations::SpotSeen&) {});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->process_inked, r.process);
+    EXPECT_EQ(found->all_inked, r.all);
+    EXPECT_EQ(std::vector<std::string>(found->spots_inked.begin(), found->spots_inked.end()), r.spots);
+    EXPECT_EQ(found->ink_from_blend, r.blend);
+  }
 }
 
 TEST(SpotLog, KeepsEachInkOnceAndAtMostItsBound) {

@@ -139,10 +139,8 @@ TEST(EffectInks, EveryEffectKeepsTheItemsInksAndPrintsAsItsFlattenedFile) {
       SCOPED_TRACE(ink);
       const auto other = flattened.find(ink);
       if (!c.inks.contains(ink)) {
-        // Our plates of the live file composite a multiplied shadow's soft mask one level off on
-        // the other process plates (Ghostscript's, below, are held to none); a picture through
-        // sRGB leaves 150 there. The flattened file leaves them empty.
-        EXPECT_LE(*std::ranges::max_element(plate), 1) << "ink on a plate the item does not use";
+        // No object paints these plates, in the live file or the flattened one.
+        EXPECT_EQ(*std::ranges::max_element(plate), 0) << "ink on a plate the item does not use";
         if (other != flattened.end()) {
           EXPECT_EQ(*std::ranges::max_element(other->second), 0) << "the flattened file inks a plate the item does not use";
         }
