@@ -15,6 +15,7 @@
 #include "app-ui/kit/file_dialogs.h"
 #include "app-ui/commands/menus/export.h"
 #include "app-ui/commands/menus/openers.h"
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "doc/document.h"
 #include "doc/graphic.h"
@@ -31,12 +32,6 @@ Outcome done(Json value = nullptr) { return Outcome(std::move(value)); }
 Outcome fail(std::string message) { return std::unexpected(std::move(message)); }
 
 
-std::string lower_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
 
 // [SECTION] Window controls
 
@@ -179,8 +174,7 @@ Outcome place_with_options(VellumtroveApp& app, const Json& params) {
     rerun_with_path(app, "app.placeWithOptions", params);
     return done();
   }
-  const std::string lower = lower_ascii(*path);
-  if (!lower.ends_with(".docx") && !lower.ends_with(".rtf")) return app.place_file(Json{{"path", *path}});
+  if (!base::ascii_iends_with(*path, ".docx") && !base::ascii_iends_with(*path, ".rtf")) return app.place_file(Json{{"path", *path}});
   Outcome styles = app.run("place.styles", Json{{"path", *path}});
   if (!styles) return styles;
   const auto of = [&](const char* key) {

@@ -63,8 +63,8 @@ CmdResult settings(Session&, const json::Value& params) {
 
 CmdResult load_profile(Session&, const json::Value& params) {
   // 1.
-  const std::optional<std::string> path = str_param(params, "path");
-  if (!path) return std::unexpected(bad(k_load, "`path` required"));
+  const auto path = need_path(params, k_load);
+  if (!path) return std::unexpected(path.error());
   // 2. Capped like the colour model's own reader: a profile past it is no working space.
   auto bytes = io::read_file(*path, k_max_profile_bytes);
   if (!bytes) return std::unexpected(bad(k_load, bytes.error()));

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii.h"
 #include "base/base64.h"
 #include "base/json.h"
 #include "doc/parents.h"
@@ -73,12 +74,7 @@ std::string with_document_extension(std::string_view path) {
   const std::string name = p.filename().string();
   if (name.empty() || name == "..") return std::string(path);
   const std::string ext = p.extension().string();
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (ext.size() == k_extension.size() + 1) {
-    bool same = true;
-    for (std::size_t i = 0; i < k_extension.size(); ++i) same = same && lower(ext[i + 1]) == k_extension[i];
-    if (same) return std::string(path);
-  }
+  if (!ext.empty() && base::ascii_iequal(std::string_view(ext).substr(1), k_extension)) return std::string(path);
   return std::string(path) + "." + std::string(k_extension);
 }
 
