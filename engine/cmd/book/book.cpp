@@ -93,14 +93,22 @@ std::string absolute_text(const std::string& given) {
   return ec ? given : abs.lexically_normal().native();
 }
 
+/// The book file's name, "`path` required" when there is none.
+std::expected<std::string, EngineError> required(const Json& params, std::string_view id) {
+  auto path = path_param(params, id);
+  if (!path) return std::unexpected(std::move(path.error()));
+  if (!*path) return std::unexpected(bad(id, "`path` required"));
+  return std::move(**path);
+}
+
 CmdResult book_new(Session& session, const Json& params) {
-  auto path = need_path(params, k_new);
+  auto path = required(params, k_new);
   if (!path) return std::unexpected(std::move(path.error()));
   return install(session, Book{.path = *path, .documents = {}, .style_source = 0, .seen = {}});
 }
 
 CmdResult book_open(Session& session, const Json& params) {
-  auto path = need_path(params, k_open);
+  auto path = required(params, k_open);
   if (!path) return std::unexpected(std::move(path.error()));
   auto bytes = io::read_file(fs::path(*path), k_max_book_bytes);
   if (!bytes) return std::unexpected(EngineError::message(bytes.error()));
@@ -124,7 +132,7 @@ CmdResult book_close(Session& session, const Json&) {
 }
 
 CmdResult book_add(Session& session, const Json& params) {
-  auto path = need_path(params, k_add);
+  auto path = required(params, k_add);
   if (!path) return std::unexpected(std::move(path.error()));
   auto doc = load(session, *path);
   if (!doc) return std::unexpected(std::move(doc.error()));

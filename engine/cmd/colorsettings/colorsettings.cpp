@@ -63,8 +63,10 @@ CmdResult settings(Session&, const json::Value& params) {
 
 CmdResult load_profile(Session&, const json::Value& params) {
   // 1.
-  const auto path = need_path(params, k_load);
-  if (!path) return std::unexpected(path.error());
+  const auto given = path_param(params, k_load);
+  if (!given) return std::unexpected(given.error());
+  const std::optional<std::string>& path = *given;
+  if (!path) return std::unexpected(bad(k_load, "`path` required"));
   // 2. Capped like the colour model's own reader: a profile past it is no working space.
   auto bytes = io::read_file(*path, k_max_profile_bytes);
   if (!bytes) return std::unexpected(bad(k_load, bytes.error()));

@@ -71,8 +71,10 @@ std::string extension_swapped(std::string name, const std::string& extension) {
 }
 
 CmdResult relink(Session& session, const Json& params) {
-  const auto given = need_path(params, k_relink);
-  if (!given) return std::unexpected(given.error());
+  const auto read = path_param(params, k_relink);
+  if (!read) return std::unexpected(read.error());
+  const std::optional<std::string>& given = *read;
+  if (!given) return std::unexpected(bad(k_relink, "missing path"));
   const std::string link = absolute_text(*given);
   const fs::path path(link);
   if (const std::optional<std::uint64_t> story = id_param(params, "story")) {
