@@ -293,6 +293,25 @@ TEST(DialogsWindow, AFileNameThatIsNotUtf8IsSavedToByItsBytes) {
   EXPECT_EQ(contents(), "theirs now");
 }
 
+// File > Place of an image whose name is not UTF-8 loads that image, named as it reads.
+TEST(DialogsWindow, AFileNameThatIsNotUtf8IsPlacedByItsBytes) {
+  shell::testing::TempDir folder;
+  const fs::path named = folder.path() / "caf\xe9.png";
+  Program p({}, app_ui::answering_zenity(folder.path(), named));
+  ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+  fs::copy_file(p.screenshot("picture.png"), named);
+  p.command("file.new", Json{{"preset", "Letter"}});
+  p.result("ui.menu.invoke", Json{{"command", "app.placeDialog"}});
+  // The picture waits in the place cursor until it is dropped.
+  ASSERT_TRUE(eventually([&] {
+    return p.request("command", Json{{"id", "place.drop"}, {"params", Json{{"x", 100}, {"y", 100}}}}).value("ok", false);
+  })) << p.result("ui.inspect")["status"];
+  const Json links = p.command("links.list");
+  ASSERT_EQ(links.size(), 1u) << links.dump();
+  EXPECT_EQ(links[0]["name"], "caf\ufffd.png") << links.dump();
+  EXPECT_TRUE(links[0]["pixels"].is_array()) << links.dump();
+}
+
 // File > Place's filters reach zenity so that every case of an extension is listed.
 TEST(DialogsWindow, PlaceFiltersReachTheToolMatchingEveryCase) {
   shell::testing::TempDir folder;
