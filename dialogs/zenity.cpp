@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -224,6 +225,33 @@ std::vector<std::string> lines(std::string_view out) {
   return paths;
 }
 
+/// Qt's dialogs print a name that is not UTF-8 with U+FFFD in place of its bad bytes. Such an answer
+/// that names nothing is taken, part by part, for the one entry of each folder that reads the same; a
+/// part that none or several read as is kept as printed (a new file's name, typed).
+std::string recovered(const std::string& answer) {
+  namespace fs = std::filesystem;
+  constexpr std::string_view k_replacement = "\xEF\xBF\xBD";
+  std::error_code ec;
+  if (answer.find(k_replacement) == std::string::npos || fs::exists(fs::path(answer), ec)) return answer;
+  fs::path at;
+  for (const fs::path& part : fs::path(answer)) {
+    fs::path next = at / part;
+    if (part.native().find(k_replacement) != std::string::npos && !fs::exists(next, ec)) {
+      std::optional<fs::path> only;
+      std::size_t matches = 0;
+      fs::directory_iterator it(at.empty() ? fs::path(".") : at, ec), end;
+      for (; !ec && it != end && matches < 2; it.increment(ec)) {
+        if (base::utf8::sanitize(it->path().filename().native()) != part.native()) continue;
+        ++matches;
+        only = it->path().filename();
+      }
+      if (matches == 1) next = at / *only;
+    }
+    at = std::move(next);
+  }
+  return at.native();
+}
+
 }  // namespace
 
 std::optional<FoundTool> find_tool(std::string_view path) {
@@ -300,6 +328,7 @@ Answer answer_of(Tool tool, const Request& request, const update::process::Outco
       if (paths.empty()) return answer::Cancelled{};
       // Unless several were asked for, only the first line counts.
       if (std::get<FileDialog>(request).kind != Kind::open_many) paths.resize(1);
+      if (tool == Tool::kdialog) std::ranges::transform(paths, paths.begin(), recovered);
       return answer::Paths{std::move(paths)};
     }
     if (status == 1 || (tool == Tool::zenity && status == k_zenity_timeout)) return answer::Cancelled{};

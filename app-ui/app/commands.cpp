@@ -11,6 +11,7 @@
 #include "app-ui/dialogs/open.h"
 #include "app-ui/app/ui_commands/run.h"
 #include "engine/cmd/edit/edit.h"
+#include "engine/cmd/readers.h"
 #include "ui/memory.h"
 
 namespace vt::app_ui {
@@ -48,6 +49,22 @@ bool names_missing_font(const Json& list) {
     if (flag("missing") || flag("styleMissing")) return true;
   }
   return false;
+}
+
+/// Inside the window a file name is its bytes; one that came as `pathBytes` or `dirBytes` (from the
+/// control channel) is made that for the window's own commands, and a faulty one is left for the
+/// engine to refuse.
+Json with_raw_paths(Json params) {
+  if (!params.is_object()) return params;
+  for (const std::string_view key : {std::string_view("path"), std::string_view("dir")}) {
+    const std::string raw_key = std::string(key) + "Bytes";
+    if (!params.contains(raw_key)) continue;
+    auto path = engine::cmd::path_param(params, "", key);
+    if (!path || !*path) continue;
+    params.erase(raw_key);
+    params[std::string(key)] = std::move(**path);
+  }
+  return params;
 }
 
 }  // namespace
@@ -90,6 +107,7 @@ std::expected<Json, std::string> VellumtroveApp::run(std::string_view id_in, Jso
 
 std::expected<Json, std::string> VellumtroveApp::run_once(const std::string& id, Json params,
                                                           base::json::Out* answer) {
+  params = with_raw_paths(std::move(params));
   if (menus::run::Handled handled = menus::run::run_ui(*this, id, params)) return std::move(*handled);
 
   const bool clipboard_allowed =
@@ -124,6 +142,8 @@ std::expected<Json, std::string> VellumtroveApp::run_once(const std::string& id,
     if (auto spread = seams.current_spread(*this)) params["spread"] = std::move(*spread);
   }
 
+  // The engine takes only UTF-8 text: a file name that is not goes as its bytes.
+  params = engine::cmd::with_path_bytes(std::move(params));
   // Only a writer's answer goes out as written: the steps below read the answers of the others.
   const engine::CommandSpec* spec = answer ? session.registry().find(engine_id) : nullptr;
   engine::CmdResult result =

@@ -77,7 +77,7 @@ std::string VellumtroveApp::suggested_save_path(std::string_view suggested) cons
     folder = Path(*state.last_save_folder);
   const Path s{std::string(suggested)};
   if (!folder || !s.has_filename()) return std::string(suggested);
-  return text_of(*folder / s.filename());
+  return (*folder / s.filename()).native();
 }
 
 // [SECTION] Answers

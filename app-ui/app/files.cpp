@@ -51,9 +51,8 @@ bool dialog_is(const std::optional<Dialog>& dialog, std::string_view id) { retur
 }  // namespace
 
 bool opens_as_document(std::string_view name) {
-  const std::string lower = base::ascii_lowered(name);
-  return lower.ends_with(".vellumtrove") || lower.ends_with(".idml") || lower.ends_with(".indd") ||
-         lower.ends_with(".indt");
+  return std::ranges::any_of(std::initializer_list<std::string_view>{".vellumtrove", ".idml", ".indd", ".indt"},
+                             [&](std::string_view ext) { return base::ascii_iends_with(name, ext); });
 }
 
 // [SECTION] Opening and placing
@@ -124,10 +123,6 @@ std::expected<Json, std::string> VellumtroveApp::pick_file(std::string_view kind
 
 std::expected<Json, std::string> VellumtroveApp::open_picked(std::string_view kind, const std::string& path) {
   if (kind != "place") {
-    // The bytes of a name that is not UTF-8 name the file; the text only shows it.
-    if (!base::utf8::is_valid(path))
-      return open_file("file.open", Json{{"path", base::utf8::sanitize(path)},
-                                         {"pathBytes", base::base64::encode(std::string_view(path))}});
     return open_file("file.open", Json{{"path", path}});
   }
   if (!base::ascii_iends_with(path, ".pdf")) return place_file(Json{{"path", path}});
@@ -300,7 +295,8 @@ std::expected<Json, std::string> VellumtroveApp::open_dropped_at(const std::stri
 
 void VellumtroveApp::open_dropped_files(const std::vector<ui::DroppedFile>& files, std::optional<ui::Vec2> at) {
   for (const ui::DroppedFile& f : files) {
-    const std::string path = base::utf8::sanitize(f.path);
+    // The bytes name the file; the engine is given those of a name that is not UTF-8.
+    const std::string& path = f.path;
     if (path.empty()) continue;
     (void)open_dropped_at(path, at);
   }

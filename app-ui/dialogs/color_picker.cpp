@@ -15,7 +15,9 @@
 #include "app-ui/kit/rtl/shown.h"
 #include "color/color.h"
 #include "color/settings.h"
+#include "base/utf8.h"
 #include "doc/document.h"
+#include "engine/cmd/readers.h"
 #include "ui/access.h"
 #include "ui/field.h"
 #include "ui/interact.h"
@@ -230,14 +232,17 @@ namespace vt::app_ui::dialogs {
 
 void load_color_profile(AppCore& app, const std::string& path) {
   // 1-2.
-  const engine::CmdResult loaded = app.session.execute("color.loadProfile", base::json::Value{{"path", path}});
+  const engine::CmdResult loaded =
+      app.session.execute("color.loadProfile", engine::cmd::with_path_bytes(base::json::Value{{"path", path}}));
   if (!loaded) {
     app.status_error("Color Settings", loaded.error());
     return;
   }
-  // 3.
-  std::erase(app.state.color_profiles, path);
-  app.state.color_profiles.push_back(path);
+  // 3. The stored settings hold text only: a name that is not UTF-8 loads for this run alone.
+  if (base::utf8::is_valid(path)) {
+    std::erase(app.state.color_profiles, path);
+    app.state.color_profiles.push_back(path);
+  }
   // 4.
   const engine::CmdResult settings = app.session.execute("color.settings", base::json::Value::object());
   if (!app.dialog || app.dialog->id != "colorSettings") return;

@@ -65,7 +65,8 @@ std::pair<std::optional<std::string>, std::string> save_dialog_start(std::string
   std::optional<std::string> folder;
   const Path parent = p.parent_path();
   std::error_code ec;
-  if (!parent.empty() && std::filesystem::is_directory(parent, ec)) folder = text_of(parent);
+  // The folder is there: its bytes name it, whatever they are.
+  if (!parent.empty() && std::filesystem::is_directory(parent, ec)) folder = parent.native();
   return {std::move(folder), std::move(name)};
 }
 

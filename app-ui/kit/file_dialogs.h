@@ -20,8 +20,8 @@ inline constexpr std::string_view k_start_subfolder = "Pellam Layout";
 
 /// The filters of an open dialog for `kind`, compared exactly; unknown kinds get the documents'.
 [[nodiscard]] std::vector<native::Filter> open_filters(std::string_view kind);
-/// The parent of `path` when it is not empty and an existing folder, and the file name (the whole
-/// text when it has none), invalid UTF-8 replaced.
+/// The parent of `path` when it is not empty and an existing folder, as its bytes, and the file name
+/// (the whole text when it has none) with invalid UTF-8 replaced.
 [[nodiscard]] std::pair<std::optional<std::string>, std::string> save_dialog_start(std::string_view path);
 /// The extension of the name's file-name component when it is valid UTF-8 without white space.
 [[nodiscard]] std::optional<std::string> suggested_extension(std::string_view name);

@@ -248,6 +248,21 @@ TEST(FileDialogs, SaveQuestionReplaceAndLastFolder) {
   EXPECT_EQ(d.app.suggested_save_path("/some/where/Other.pdf"), "/some/where/Other.pdf") << "used unchanged";
 }
 
+// A document in a folder whose name is not UTF-8: Save As starts there, by the folder's bytes.
+TEST(FileDialogs, ASaveStartsInTheDocumentsFolderByItsBytes) {
+  DialogFixture d;
+  const fs::path folder = d.tmp.path() / "d\xe9j\xe0";
+  fs::create_directories(folder);
+  kit::add_document(d.app.session, false);
+  d.app.session.active()->path = folder / "caf\xe9.vellumtrove";
+  d.host->answers = {native::answer::Cancelled{}};
+  (void)d.app.ask_save("Report.pdf", false, d.record());
+  d.settle();
+  ASSERT_EQ(d.host->shown.size(), 1u);
+  EXPECT_EQ(d.shown_file(0).directory, folder.native());
+  EXPECT_EQ(d.shown_file(0).file_name, "Report.pdf");
+}
+
 TEST(FileDialogs, DownloadHostAsksNothing) {
   auto services = std::make_unique<Services>();
   services->download.emplace([](const std::string&, const std::vector<std::byte>&) {});

@@ -374,6 +374,41 @@ TEST(ToolHost, SeveralFilesFoldersTitlesAndCustomButtonsInEachTool) {
   EXPECT_EQ(asked.answer(open_dialog()), std::optional<Answer>(answer::Paths{{"/a/1.png"}}));
 }
 
+// KDE's dialog prints a name that is not UTF-8 with U+FFFD for its bad bytes: the one entry of each
+// folder that reads so is the answer, bytes and all; a part none or several read as stays as printed.
+TEST(ToolHost, KdialogNamesShownWithReplacementCharactersAreFoundByTheirBytes) {
+  Dir files;
+  const fs::path folder = files.path / "d\xe9j\xe0";
+  fs::create_directories(folder);
+  std::ofstream(folder / "caf\xe9.vellumtrove") << "x";
+  std::ofstream(folder / "plain.png") << "x";
+  std::ofstream(folder / "tw\xe9.png") << "x";
+  std::ofstream(folder / "tw\xe8.png") << "x";
+  const std::string lossy_folder = (files.path / "d\ufffdj\ufffd").string();
+  FakeZenity fake("kdialog");
+  Asked asked(fake.tool.string(), 77, Tool::kdialog);
+  FileDialog many = open_dialog();
+  many.kind = Kind::open_many;
+  std::uint64_t ticket = 1;
+  const auto answered = [&](const Request& request, const std::vector<std::string>& printed) {
+    std::string script = "printf '%s\\n'";
+    for (const std::string& line : printed) script += " '" + line + "'";
+    fake.act(script + "; exit 0");
+    return asked.answer(request, ticket++);
+  };
+  EXPECT_EQ(answered(open_dialog(), {lossy_folder + "/caf\ufffd.vellumtrove"}),
+            std::optional<Answer>(answer::Paths{{(folder / "caf\xe9.vellumtrove").native()}}));
+  EXPECT_EQ(answered(many, {lossy_folder + "/caf\ufffd.vellumtrove", lossy_folder + "/plain.png",
+                            lossy_folder + "/tw\ufffd.png", lossy_folder + "/gone\ufffd.png"}),
+            std::optional<Answer>(answer::Paths{{(folder / "caf\xe9.vellumtrove").native(), (folder / "plain.png").native(),
+                                                 (folder / "tw\ufffd.png").native(), (folder / "gone\ufffd.png").native()}}));
+  // A name of the dialog's own that is to be made is kept as typed.
+  FileDialog save;
+  save.kind = Kind::save;
+  EXPECT_EQ(answered(save, {lossy_folder + "/new \ufffd.vellumtrove"}),
+            std::optional<Answer>(answer::Paths{{(folder / "new \ufffd.vellumtrove").native()}}));
+}
+
 TEST(ToolHost, AnswersAtOnceWithoutAWindowOrFromAnotherThread) {
   FakeZenity fake;
   fake.act("exit 0");

@@ -196,6 +196,9 @@ std::optional<std::vector<std::string>> accepted(const Registry& registry, std::
   std::vector<std::string> names = std::move(keys->names);
   if (std::ranges::find(names, "ids") != names.end() && std::ranges::find(names, "id") == names.end())
     names.emplace_back("id");
+  // A file name that is not UTF-8 comes as its bytes (see `path_param`).
+  if (std::ranges::find(names, "path") != names.end() && std::ranges::find(names, "pathBytes") == names.end())
+    names.emplace_back("pathBytes");
   if (!keys->references.empty() && depth >= k_max_depth) return std::nullopt;
   for (const std::string& reference : keys->references) {
     const std::vector<const CommandSpec*> commands = named_commands(registry, reference);

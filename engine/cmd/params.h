@@ -46,8 +46,8 @@ struct ObjectBody {
 /// The declarations a reference names: words that are registered ids (punctuation trimmed from
 /// their ends) right after the word "as" or "of".
 [[nodiscard]] std::vector<const CommandSpec*> named_commands(const Registry& registry, std::string_view reference);
-/// Every name the command accepts ("id" too when it takes "ids"), then those of the commands it
-/// refers to; none when that cannot be told.
+/// Every name the command accepts ("id" too when it takes "ids", "pathBytes" when it takes "path"),
+/// then those of the commands it refers to; none when that cannot be told.
 [[nodiscard]] std::optional<std::vector<std::string>> accepted(const Registry& registry, std::string_view text,
                                                                std::size_t depth = 0);
 

@@ -1,12 +1,14 @@
 #include "base/json.h"
 #include "engine/cmd/readers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/ascii.h"
+#include "base/base64.h"
 #include "base/utf8.h"
 #include "doc/item.h"
 #include "engine/command.h"
@@ -214,6 +216,54 @@ std::expected<std::optional<std::string>, EngineError> utf8_param(const base::js
   const std::string& text = v->get_ref<const std::string&>();
   if (!base::utf8::is_valid(text)) return std::unexpected(bad(id, fmt::format("`{}` {}", key, k_not_utf8)));
   return text;
+}
+
+namespace {
+std::string bytes_key(std::string_view key) { return std::string(key) + "Bytes"; }
+}  // namespace
+
+std::expected<std::optional<std::string>, EngineError> path_param(const base::json::Value& params, std::string_view id,
+                                                                  std::string_view key) {
+  const std::string raw_key = bytes_key(key);
+  const std::optional<std::string> text = str_param(params, key);
+  const std::optional<std::string> raw = str_param(params, raw_key);
+  if (!raw) return text;
+  if (text) return std::unexpected(bad(id, fmt::format("give `{}` or `{}`, not both", key, raw_key)));
+  auto decoded = base::base64::decode(*raw);
+  if (!decoded) return std::unexpected(bad(id, fmt::format("`{}` is not Base64: {}", raw_key, decoded.error())));
+  if (decoded->empty()) return std::unexpected(bad(id, fmt::format("`{}` holds no bytes", raw_key)));
+  if (std::ranges::find(*decoded, std::uint8_t{0}) != decoded->end())
+    return std::unexpected(bad(id, fmt::format("`{}` holds a NUL byte, which no file name has", raw_key)));
+  return std::string(decoded->begin(), decoded->end());
+}
+
+std::expected<std::string, EngineError> need_path(const base::json::Value& params, std::string_view id,
+                                                  std::string_view key) {
+  auto path = path_param(params, id, key);
+  if (!path) return std::unexpected(std::move(path.error()));
+  if (!*path) return std::unexpected(bad(id, fmt::format("missing `{}`", key)));
+  return std::move(**path);
+}
+
+void put_path(base::json::Value& out, std::string_view key, std::string_view path) {
+  if (base::utf8::is_valid(path)) {
+    out[std::string(key)] = path;
+    return;
+  }
+  out[std::string(key)] = base::utf8::sanitize(path);
+  out[bytes_key(key)] = base::base64::encode(path);
+}
+
+base::json::Value with_path_bytes(base::json::Value params) {
+  if (!params.is_object()) return params;
+  for (const std::string_view key : {std::string_view("path"), std::string_view("dir")}) {
+    const auto it = params.find(key);
+    if (it == params.end() || !it->is_string() || base::utf8::is_valid(it->get_ref<const std::string&>())) continue;
+    std::string encoded = base::base64::encode(std::string_view(it->get_ref<const std::string&>()));
+    params.erase(it);
+    params[bytes_key(key)] = std::move(encoded);
+  }
+  return params;
 }
 
 std::string shown(const base::json::Value& v) {

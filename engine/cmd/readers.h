@@ -76,6 +76,25 @@ inline constexpr std::size_t k_max_param_depth = 128;
 /// numbers that are not finite as null.
 [[nodiscard]] std::string shown(const base::json::Value& v);
 
+// [SECTION] File names: parameters are UTF-8 text, so a name that is not comes as the Base64 of its
+// bytes under the key with "Bytes" added ("pathBytes" for "path"; a command taking "path" takes both)
+
+/// The file name given as `key` or as `{key}Bytes`; none when neither is given. Both at once,
+/// Base64 that does not decode, and bytes that are empty or hold a NUL (no file has such a name) are
+/// refused.
+[[nodiscard]] std::expected<std::optional<std::string>, EngineError> path_param(const base::json::Value& params,
+                                                                                std::string_view id,
+                                                                                std::string_view key = "path");
+/// `path_param` with neither given refused as "missing `{key}`".
+[[nodiscard]] std::expected<std::string, EngineError> need_path(const base::json::Value& params, std::string_view id,
+                                                                std::string_view key = "path");
+/// Sets `key` of an answer to the name as people read it, and `{key}Bytes` to its bytes as well when
+/// they are not UTF-8.
+void put_path(base::json::Value& out, std::string_view key, std::string_view path);
+/// The parameters with a `path` or `dir` text that is not UTF-8 (a value built in code) moved to its
+/// bytes; anything else is returned as it is.
+[[nodiscard]] base::json::Value with_path_bytes(base::json::Value params);
+
 /// A copy of the parameters (an empty object when they are not one) with `key` set to `value`.
 [[nodiscard]] base::json::Value with_param(const base::json::Value& params, std::string_view key,
                                            const base::json::Value& value);

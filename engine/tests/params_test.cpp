@@ -51,12 +51,13 @@ std::string refusal(std::string_view id, const char* params) {
 TEST(ParamKeys, NamesReadFromTheText) {
   using V = std::vector<std::string>;
   EXPECT_EQ(names_of("edit.stepAndRepeat"), (V{"count", "dx", "dy", "rows", "columns", "ids", "id"}));
-  EXPECT_EQ(names_of("snippet.place"), (V{"path", "base64", "spread", "x", "y"}));
+  EXPECT_EQ(names_of("snippet.place"), (V{"path", "base64", "spread", "x", "y", "pathBytes"}));
   EXPECT_EQ(names_of("object.gradient"), (V{"kind", "stops", "angle"}));
   EXPECT_EQ(names_of("swatch.create"), (V{"name", "color", "model", "name", "gradient"}));
   EXPECT_EQ(names_of("document.preferences"), (V{"horizontalUnits", "verticalUnits", "keyboardIncrement"}));
   EXPECT_EQ(names_of("file.savePreset"), (V{"name", "preset", "width", "height", "pages"}));
-  EXPECT_EQ(names_of("x.two"), (V{"a", "preset", "width", "height", "pages", "path", "base64", "spread", "x", "y"}));
+  EXPECT_EQ(names_of("x.two"),
+            (V{"a", "preset", "width", "height", "pages", "path", "base64", "spread", "x", "y", "pathBytes"}));
   EXPECT_EQ(names_of("x.quoted"), (V{"mode", "other"}));
   EXPECT_EQ(names_of("x.empty"), V{});
   for (const char* unchecked : {"x.cycle", "x.unnamed", "x.exempt", "x.unreadable"})

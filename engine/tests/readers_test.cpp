@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/base64.h"
 #include "doc/item.h"
 #include "engine/cmd/readers.h"
 #include "engine/session.h"
@@ -175,6 +176,68 @@ TEST(Availability, Tests) {
   EXPECT_TRUE(selection_reason("nothing selected"));
   EXPECT_TRUE(selection_reason("select two or more objects on one spread, all top-level or all in the same group"));
   EXPECT_FALSE(selection_reason("no document open"));
+}
+
+TEST(Readers, FileNamesAsTextOrAsTheirBytes) {
+  const std::string latin1 = "/tmp/caf\xe9.vellumtrove";
+  const std::string encoded = base::base64::encode(latin1);
+  struct Case {
+    const char* what;
+    Value params;
+    std::expected<std::optional<std::string>, std::string> path;
+  };
+  const std::string prefix = "invalid parameters for `file.save`: ";
+  const std::vector<Case> cases = {
+      {"text only", Value{{"path", "/tmp/a b.vellumtrove"}}, std::optional<std::string>("/tmp/a b.vellumtrove")},
+      {"bytes only", Value{{"pathBytes", encoded}}, std::optional<std::string>(latin1)},
+      {"bytes that are UTF-8", Value{{"pathBytes", base::base64::encode(std::string_view("/tmp/\u00e9"))}},
+       std::optional<std::string>("/tmp/\u00e9")},
+      {"neither", Value::object(), std::optional<std::string>()},
+      {"empty text is the caller's", Value{{"path", ""}}, std::optional<std::string>("")},
+      {"both", Value{{"path", "/tmp/caf\ufffd.vellumtrove"}, {"pathBytes", encoded}},
+       std::unexpected(prefix + "give `path` or `pathBytes`, not both")},
+      {"bad Base64", Value{{"pathBytes", "caf\xc3\xa9"}},
+       std::unexpected(prefix + "`pathBytes` is not Base64: " + base::base64::decode("caf\xc3\xa9").error())},
+      {"unpadded", Value{{"pathBytes", encoded.substr(0, encoded.size() - 1)}},
+       std::unexpected(prefix + "`pathBytes` is not Base64: " +
+                       base::base64::decode(encoded.substr(0, encoded.size() - 1)).error())},
+      {"no bytes", Value{{"pathBytes", ""}}, std::unexpected(prefix + "`pathBytes` holds no bytes")},
+      {"a NUL", Value{{"pathBytes", base::base64::encode(std::string_view("/tmp/a\0b", 8))}},
+       std::unexpected(prefix + "`pathBytes` holds a NUL byte, which no file name has")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto got = path_param(c.params, "file.save");
+    ASSERT_EQ(got.has_value(), c.path.has_value()) << (got ? "" : got.error().text());
+    if (got)
+      EXPECT_EQ(*got, *c.path);
+    else
+      EXPECT_EQ(got.error().text(), c.path.error());
+  }
+  // Another key takes its own bytes key; a required name says which is missing.
+  EXPECT_EQ(path_param(Value{{"dirBytes", encoded}}, "file.package", "dir").value(), latin1);
+  EXPECT_EQ(path_param(Value{{"pathBytes", encoded}}, "file.package", "dir").value(), std::nullopt);
+  EXPECT_EQ(need_path(Value::object(), "file.package", "dir").error().text(),
+            "invalid parameters for `file.package`: missing `dir`");
+  EXPECT_EQ(need_path(Value{{"pathBytes", encoded}}, "file.open").value(), latin1);
+}
+
+TEST(Readers, FileNamesInAnswersAndFromCode) {
+  const std::string latin1 = "/tmp/caf\xe9.pdf";
+  Value out = Value::object();
+  put_path(out, "path", "/tmp/plain.pdf");
+  EXPECT_EQ(out, (Value{{"path", "/tmp/plain.pdf"}}));
+  put_path(out, "path", latin1);
+  EXPECT_EQ(out, (Value{{"path", "/tmp/caf\ufffd.pdf"}, {"pathBytes", base::base64::encode(latin1)}}));
+  // What code built with raw bytes goes as bytes, and reads back as the same name.
+  const Value built{{"path", latin1}, {"dir", "/tmp/caf\xe9"}, {"x", 1}};
+  const Value sent = with_path_bytes(built);
+  EXPECT_EQ(sent, (Value{{"pathBytes", base::base64::encode(latin1)},
+                         {"dirBytes", base::base64::encode(std::string_view("/tmp/caf\xe9"))},
+                         {"x", 1}}));
+  EXPECT_TRUE(storable_params("file.save", sent));
+  EXPECT_EQ(path_param(sent, "file.save").value(), latin1);
+  EXPECT_EQ(with_path_bytes(Value{{"path", "/tmp/plain.pdf"}}), (Value{{"path", "/tmp/plain.pdf"}}));
 }
 
 }  // namespace

@@ -246,6 +246,72 @@ TEST(DialogsWindow, AFileNameThatIsNotUtf8OpensByItsBytes) {
   EXPECT_EQ(opened["status"].get<std::string>().find("No such file"), std::string::npos) << opened["status"];
 }
 
+// Saving to a name that is not UTF-8 writes the file of those very bytes: asked about first when a
+// file of another program's is there, saved again without a question, and never written over once
+// another program changed it.
+TEST(DialogsWindow, AFileNameThatIsNotUtf8IsSavedToByItsBytes) {
+  shell::testing::TempDir folder;
+  const std::string name = "caf\xe9.vellumtrove";
+  const fs::path named = folder.path() / name;
+  const auto contents = [&] {
+    std::ifstream in(named, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  { std::ofstream(named, std::ios::binary) << "another program's"; }
+  Program p({}, app_ui::answering_zenity(folder.path(), named));
+  ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+  p.command("file.new", Json{{"preset", "Letter"}});
+  const std::size_t open_count = p.result("ui.inspect")["documents"].size();
+  p.command("app.saveDialog");
+  // The stand-in answers the question too, with Yes.
+  ASSERT_TRUE(eventually([&] { return contents() != "another program's"; })) << p.process.err();
+  const std::string asked = app_ui::zenity_asked(folder.path());
+  EXPECT_NE(asked.find("Replace File?"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("caf\ufffd.vellumtrove"), std::string::npos) << asked;
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder.path()))
+    if (e.is_regular_file()) names.push_back(e.path().filename().native());
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"argv", name}));
+  const Json saved = p.settled([&](const Json& s) {
+    return s["documents"].size() == open_count && !s["documents"].back()["dirty"].get<bool>();
+  });
+  EXPECT_EQ(saved["documents"].back()["title"], "caf\ufffd.vellumtrove") << saved["documents"].dump();
+  // Its own file again: written with no question.
+  fs::remove(folder.path() / "argv");
+  p.command("frame.create", Json{{"spread", 0}, {"rect", {72, 72, 200, 200}}});
+  const std::string first = contents();
+  p.result("ui.menu.invoke", Json{{"command", "app.save"}});
+  ASSERT_TRUE(eventually([&] { return contents() != first; })) << p.process.err();
+  EXPECT_FALSE(fs::exists(folder.path() / "argv"));
+  // Changed by another program: the window asks, and the file stays theirs.
+  p.command("frame.create", Json{{"spread", 0}, {"rect", {300, 72, 400, 200}}});
+  { std::ofstream(named, std::ios::binary) << "theirs now"; }
+  p.result("ui.menu.invoke", Json{{"command", "app.save"}});
+  const Json asked_again = p.settled([](const Json& s) { return s["dialog"].is_object(); });
+  EXPECT_EQ(asked_again["dialog"]["id"], "fileChanged") << asked_again["status"];
+  EXPECT_EQ(contents(), "theirs now");
+}
+
+// File > Place of an image whose name is not UTF-8 loads that image, named as it reads.
+TEST(DialogsWindow, AFileNameThatIsNotUtf8IsPlacedByItsBytes) {
+  shell::testing::TempDir folder;
+  const fs::path named = folder.path() / "caf\xe9.png";
+  Program p({}, app_ui::answering_zenity(folder.path(), named));
+  ASSERT_TRUE(app_ui::started(p)) << p.process.err();
+  fs::copy_file(p.screenshot("picture.png"), named);
+  p.command("file.new", Json{{"preset", "Letter"}});
+  p.result("ui.menu.invoke", Json{{"command", "app.placeDialog"}});
+  // The picture waits in the place cursor until it is dropped.
+  ASSERT_TRUE(eventually([&] {
+    return p.request("command", Json{{"id", "place.drop"}, {"params", Json{{"x", 100}, {"y", 100}}}}).value("ok", false);
+  })) << p.result("ui.inspect")["status"];
+  const Json links = p.command("links.list");
+  ASSERT_EQ(links.size(), 1u) << links.dump();
+  EXPECT_EQ(links[0]["name"], "caf\ufffd.png") << links.dump();
+  EXPECT_TRUE(links[0]["pixels"].is_array()) << links.dump();
+}
+
 // File > Place's filters reach zenity so that every case of an extension is listed.
 TEST(DialogsWindow, PlaceFiltersReachTheToolMatchingEveryCase) {
   shell::testing::TempDir folder;

@@ -89,15 +89,23 @@ std::string absolute_text(const std::string& given) {
   return ec ? given : abs.lexically_normal().native();
 }
 
+/// The book file's name, "`path` required" when there is none.
+std::expected<std::string, EngineError> required(const Json& params, std::string_view id) {
+  auto path = path_param(params, id);
+  if (!path) return std::unexpected(std::move(path.error()));
+  if (!*path) return std::unexpected(bad(id, "`path` required"));
+  return std::move(**path);
+}
+
 CmdResult book_new(Session& session, const Json& params) {
-  auto path = str_param(params, "path");
-  if (!path) return std::unexpected(bad(k_new, "`path` required"));
+  auto path = required(params, k_new);
+  if (!path) return std::unexpected(std::move(path.error()));
   return install(session, Book{.path = *path, .documents = {}, .style_source = 0, .seen = {}});
 }
 
 CmdResult book_open(Session& session, const Json& params) {
-  auto path = str_param(params, "path");
-  if (!path) return std::unexpected(bad(k_open, "`path` required"));
+  auto path = required(params, k_open);
+  if (!path) return std::unexpected(std::move(path.error()));
   auto bytes = io::read_file(fs::path(*path), k_max_book_bytes);
   if (!bytes) return std::unexpected(EngineError::message(bytes.error()));
   auto file = parse_book(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
@@ -120,8 +128,8 @@ CmdResult book_close(Session& session, const Json&) {
 }
 
 CmdResult book_add(Session& session, const Json& params) {
-  auto path = str_param(params, "path");
-  if (!path) return std::unexpected(bad(k_add, "`path` required"));
+  auto path = required(params, k_add);
+  if (!path) return std::unexpected(std::move(path.error()));
   auto doc = load(session, *path);
   if (!doc) return std::unexpected(std::move(doc.error()));
   if (!session.book) return std::unexpected(no_book());
@@ -331,10 +339,11 @@ CmdResult book_export_pdf(Session& session, const Json& params) {
   auto merged = merge_chapters(parts);
   if (!merged) return std::unexpected(std::move(merged.error()));
   Json out{{"bytes", merged->size()}, {"pages", pages}};
-  if (const Json* path = member(params, "path"); path != nullptr && path->is_string()) {
-    if (auto w = io::write_file(fs::path(path->get<std::string>()), *merged); !w)
-      return std::unexpected(EngineError::message(w.error()));
-    out["path"] = *path;
+  auto path = path_param(params, "book.exportPdf");
+  if (!path) return std::unexpected(std::move(path.error()));
+  if (*path) {
+    if (auto w = io::write_file(fs::path(**path), *merged); !w) return std::unexpected(EngineError::message(w.error()));
+    put_path(out, "path", **path);
     return out;
   }
   out["base64"] = base::base64::encode(*merged);

@@ -63,7 +63,9 @@ CmdResult settings(Session&, const json::Value& params) {
 
 CmdResult load_profile(Session&, const json::Value& params) {
   // 1.
-  const std::optional<std::string> path = str_param(params, "path");
+  const auto given = path_param(params, k_load);
+  if (!given) return std::unexpected(given.error());
+  const std::optional<std::string>& path = *given;
   if (!path) return std::unexpected(bad(k_load, "`path` required"));
   // 2. Capped like the colour model's own reader: a profile past it is no working space.
   auto bytes = io::read_file(*path, k_max_profile_bytes);

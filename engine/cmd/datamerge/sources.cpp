@@ -122,7 +122,9 @@ std::optional<std::vector<doc::DataField>> linked_fields(Session& session, const
 
 Result<TakenFile> take_file(const json::Value& params) {
   // 1. Made absolute now, against the working folder it was given in.
-  if (std::optional<std::string> path = str_param(params, "path"); path && !path->empty()) {
+  auto given = path_param(params, "data.source.select");
+  if (!given) return std::unexpected(given.error().text());
+  if (const std::optional<std::string>& path = *given; path && !path->empty()) {
     std::error_code ec;
     fs::path at = fs::absolute(fs::path(*path), ec);
     at = ec ? fs::path(*path) : at.lexically_normal();

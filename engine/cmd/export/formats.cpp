@@ -47,10 +47,11 @@ json::Value report_result(const vt::pdf::ExportReport& report, std::string_view 
 }
 
 CmdResult deliver(const json::Value& params, std::span<const std::uint8_t> bytes, json::Value out) {
-  if (const json::Value* path = member(params, "path"); path && path->is_string()) {
-    if (auto written = write_file(path->get<std::string>(), bytes); !written)
-      return std::unexpected(std::move(written.error()));
-    out["path"] = *path;
+  auto path = path_param(params, "export");
+  if (!path) return std::unexpected(std::move(path.error()));
+  if (*path) {
+    if (auto written = write_file(**path, bytes); !written) return std::unexpected(std::move(written.error()));
+    put_path(out, "path", **path);
     return out;
   }
   out["base64"] = base::base64::encode(bytes);
@@ -58,11 +59,13 @@ CmdResult deliver(const json::Value& params, std::span<const std::uint8_t> bytes
 }
 
 CmdResult deliver_text(const json::Value& params, std::string text, json::Value out) {
-  if (const json::Value* path = member(params, "path"); path && path->is_string()) {
+  auto path = path_param(params, "export");
+  if (!path) return std::unexpected(std::move(path.error()));
+  if (*path) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (auto written = write_file(path->get<std::string>(), {bytes, text.size()}); !written)
+    if (auto written = write_file(**path, {bytes, text.size()}); !written)
       return std::unexpected(std::move(written.error()));
-    out["path"] = *path;
+    put_path(out, "path", **path);
     return out;
   }
   out["text"] = std::move(text);

@@ -13,11 +13,7 @@
 
 namespace vt::engine::cmd::export_::formats {
 namespace {
-
 namespace json = base::json;
-
-bool ends_with_rtf(std::string_view path) { return base::ascii_iends_with(path, ".rtf"); }
-
 }  // namespace
 
 CmdResult export_text_with(Session& session, const json::Value& params, const TextWriters& writers) {
@@ -31,8 +27,9 @@ CmdResult export_text_with(Session& session, const json::Value& params, const Te
   if (!doc->stories->contains(*story))
     return std::unexpected(EngineError::invalid_params(k_text, fmt::format("no story {}", story->value)));
   // 3.
-  const json::Value* path = member(params, "path");
-  const bool to_file = path && path->is_string();
+  const auto path = path_param(params, k_text);
+  if (!path) return std::unexpected(path.error());
+  const bool to_file = path->has_value();
   const TextWriters::Writer* writer = &writers.plain_text;
   if (const json::Value* format = member(params, "format"); format && format->is_string()) {
     const std::string& f = format->get_ref<const std::string&>();
@@ -42,7 +39,7 @@ CmdResult export_text_with(Session& session, const json::Value& params, const Te
       writer = &writers.tagged_text;
     else if (f != "txt" && f != "text")
       return std::unexpected(EngineError::invalid_params(k_text, fmt::format("unknown format `{}` (txt, rtf, tagged)", f)));
-  } else if (to_file && ends_with_rtf(path->get_ref<const std::string&>())) {
+  } else if (to_file && base::ascii_iends_with(**path, ".rtf")) {
     writer = &writers.rtf;
   }
   // 4.

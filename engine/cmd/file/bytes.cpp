@@ -74,7 +74,7 @@ std::string with_document_extension(std::string_view path) {
   const std::string name = p.filename().string();
   if (name.empty() || name == "..") return std::string(path);
   const std::string ext = p.extension().string();
-  if (ext.size() == k_extension.size() + 1 && base::ascii_iends_with(ext, k_extension)) return std::string(path);
+  if (!ext.empty() && base::ascii_iequal(std::string_view(ext).substr(1), k_extension)) return std::string(path);
   return std::string(path) + "." + std::string(k_extension);
 }
 

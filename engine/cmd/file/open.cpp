@@ -146,8 +146,7 @@ DocumentFonts load_document_fonts(doc::Document& document, const fs::path& path)
     if (auto entries = io::read_dir(parent.empty() ? fs::path(".") : parent)) {
       for (const fs::path& entry : *entries) {
         const std::string name = entry.filename().string();
-        if (name.size() == 14 && base::utf8::is_valid(name) && base::ascii_lowered(name) == "document fonts" &&
-            io::is_dir(entry)) {
+        if (base::ascii_iequal(name, "Document Fonts") && io::is_dir(entry)) {
           folder = entry;
           break;
         }
@@ -202,14 +201,8 @@ std::optional<images::RgbaImage> recent_preview(const fs::path& path, std::optio
 
 CmdResult file_open(Session& session, const json::Value& params) {
   // 1.
-  std::optional<std::string> path = str_param(params, "path");
-  // A file name that is not UTF-8 comes as its bytes in Base64, since parameters are UTF-8 text;
-  // `path` is then only its lossy form, for people to read.
-  if (const std::optional<std::string> raw = str_param(params, "pathBytes")) {
-    const std::vector<std::uint8_t> bytes = base::base64_decode(*raw);
-    path = std::string(bytes.begin(), bytes.end());
-  }
-  if (!path) return std::unexpected(bad("file.open", "missing `path`"));
+  const auto path = need_path(params, "file.open");
+  if (!path) return std::unexpected(path.error());
   return open_path(session, *path);
 }
 

@@ -39,7 +39,7 @@ constexpr std::string_view k_load = "place.load";
 constexpr std::string_view k_drop = "place.drop";
 constexpr std::string_view k_styles = "place.styles";
 
-/// The name, ASCII lower-cased, ends with one of the extensions (each with its dot).
+/// The name ends with one of the extensions (each with its dot) in any letter case.
 bool named_as(std::string_view name, std::initializer_list<std::string_view> extensions) {
   return std::ranges::any_of(extensions, [&](std::string_view ext) { return base::ascii_iends_with(name, ext); });
 }
@@ -60,13 +60,13 @@ std::optional<std::expected<Source, EngineError>> read_given(const json::Value& 
     source.name = str_param(params, "name").value_or("image");
     return source;
   }
-  if (const json::Value* path = member(params, "path"); path && path->is_string()) {
-    const std::string& at = path->get_ref<const std::string&>();
-    auto bytes = io::read_file(at);
-    if (!bytes) return std::unexpected(EngineError::message(bytes.error()));
-    return Source{std::move(*bytes), name_of(at), at};
-  }
-  return std::nullopt;
+  auto path = path_param(params, "place");
+  if (!path) return std::unexpected(std::move(path.error()));
+  if (!*path) return std::nullopt;
+  const std::string& at = **path;
+  auto bytes = io::read_file(at);
+  if (!bytes) return std::unexpected(EngineError::message(bytes.error()));
+  return Source{std::move(*bytes), name_of(at), at};
 }
 
 /// Size and modification time, taken before the read; none when the file can't be looked at.
@@ -308,7 +308,7 @@ CmdResult file_place(Session& session, const json::Value& params) {
   // Reading the source, 1.–3.
   std::optional<place_text::FileFingerprint> fingerprint;
   if (!(member(params, "base64") && member(params, "base64")->is_string()))
-    if (const auto path = str_param(params, "path")) fingerprint = fingerprint_of(*path);
+    if (const auto path = path_param(params, k_place); path && *path) fingerprint = fingerprint_of(**path);
   auto read = read_given(params);
   if (!read) {
     session.ui_requests.emplace_back(ui_request::PickFile{"place", json::Value::object()});

@@ -99,7 +99,7 @@ CmdResult place_layout_page(Session& session, const json::Value& params, std::st
   doc::Document source;
   if (idml::is_idml(bytes, name)) {
     std::optional<std::filesystem::path> location;
-    if (const auto given = str_param(params, "path")) location = *given;
+    if (const auto given = path_param(params, k_place); given && *given) location = **given;
     auto imported = interchange::import_idml_confined(session.seams(), bytes, location);
     if (!imported) return std::unexpected(bad(k_place, imported.error()));
     source = std::move(*imported);

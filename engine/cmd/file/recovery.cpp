@@ -20,7 +20,9 @@ enum class Need { read, write, both };
 
 std::expected<std::filesystem::path, EngineError> folder_of(const Session& session, const json::Value& params,
                                                            Need need) {
-  if (const std::optional<std::string> dir = str_param(params, "dir")) {
+  auto given = path_param(params, "file.recovery", "dir");
+  if (!given) return std::unexpected(std::move(given.error()));
+  if (const std::optional<std::string>& dir = *given) {
     if (need != Need::write)
       if (std::optional<std::string> refused = file_access::check_read(*dir))
         return std::unexpected(EngineError::message(*refused));

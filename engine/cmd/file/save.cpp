@@ -45,7 +45,9 @@ std::optional<doc::Document> refreshed_for(const doc::Document& current, const f
 }
 
 json::Value written(const std::string& path, std::size_t size) {
-  return json::Value{{"bytes", size}, {"path", path}};
+  json::Value out{{"bytes", size}};
+  put_path(out, "path", path);
+  return out;
 }
 
 /// The two names reach the same file, however they are spelled.
@@ -75,9 +77,11 @@ CmdResult file_save(Session& session, const json::Value& params) {
   if (!state) return std::unexpected(EngineError::no_active_document());
   const std::size_t index = *session.active_index();
   // 2.
+  const auto given = path_param(params, "file.save");
+  if (!given) return std::unexpected(given.error());
   std::string target;
-  if (const std::optional<std::string> given = str_param(params, "path")) {
-    target = bytes::with_document_extension(*given);
+  if (*given) {
+    target = bytes::with_document_extension(**given);
   } else if (state->path) {
     target = state->path->string();
   } else {
@@ -114,8 +118,8 @@ CmdResult file_save(Session& session, const json::Value& params) {
 
 CmdResult file_save_copy(Session& session, const json::Value& params) {
   // 1.
-  const std::optional<std::string> given = str_param(params, "path");
-  if (!given) return std::unexpected(bad("file.saveACopy", "missing `path`"));
+  const auto given = need_path(params, "file.saveACopy");
+  if (!given) return std::unexpected(given.error());
   const std::string target = bytes::with_document_extension(*given);
   // 2.
   const DocState* state = session.active();
@@ -164,7 +168,9 @@ CmdResult file_revert(Session& session, const json::Value&) {
   session.reset_find_scope();
   *session.state(index) = std::move(fresh);
   // 7.
-  return json::Value{{"path", path.string()}};
+  json::Value out = json::Value::object();
+  put_path(out, "path", path.native());
+  return out;
 }
 
 CmdResult file_close(Session& session, const json::Value& params) {

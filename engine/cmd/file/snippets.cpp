@@ -56,7 +56,9 @@ CmdResult snippet_export(Session& session, const json::Value& params) {
   json::Value out = json::Value::object();
   out["bytes"] = made->bytes.size();
   // 3.
-  const std::optional<std::string> path = str_param(params, "path");
+  auto path_read = path_param(params, "snippet.export");
+  if (!path_read) return std::unexpected(std::move(path_read.error()));
+  const std::optional<std::string> path = std::move(*path_read);
   if (!path) {
     out["base64"] = base::base64::encode(std::span<const std::uint8_t>(made->bytes));
     return out;
@@ -64,7 +66,7 @@ CmdResult snippet_export(Session& session, const json::Value& params) {
   // 4.
   if (auto written = io::write_file(*path, made->bytes); !written)
     return std::unexpected(EngineError::message(written.error()));
-  out["path"] = *path;
+  put_path(out, "path", *path);
   out["items"] = made->items;
   return out;
 }

@@ -130,9 +130,13 @@ CmdResult export_idml(Session& session, const json::Value& params) {
   // 7. What the writer left out is said rather than lost unsaid.
   json::Value warnings = json::Value::array();
   for (std::string& text : session.seams().idml_left_out(*document)) warnings.push_back(std::move(text));
-  if (auto path = str_param(params, "path")) {
-    if (auto written = io::write_file(*path, *bytes); !written) return std::unexpected(EngineError::message(written.error()));
-    return json::Value{{"bytes", bytes->size()}, {"path", *path}, {"warnings", std::move(warnings)}};
+  auto path = path_param(params, "file.exportIdml");
+  if (!path) return std::unexpected(std::move(path.error()));
+  if (*path) {
+    if (auto written = io::write_file(**path, *bytes); !written) return std::unexpected(EngineError::message(written.error()));
+    json::Value out{{"bytes", bytes->size()}, {"warnings", std::move(warnings)}};
+    put_path(out, "path", **path);
+    return out;
   }
   return json::Value{{"base64", base::base64::encode(*bytes)}, {"bytes", bytes->size()}, {"warnings", std::move(warnings)}};
 }

@@ -44,7 +44,9 @@ std::expected<Source, EngineError> source(const json::Value& params) {
     return s;
   }
   // 2.
-  if (auto path = str_param(params, "path")) {
+  auto given = path_param(params, "file.openIdml");
+  if (!given) return std::unexpected(std::move(given.error()));
+  if (auto& path = *given) {
     auto bytes = io::read_file(*path);
     if (!bytes) return std::unexpected(EngineError::message(bytes.error()));
     const fs::path at(*path);

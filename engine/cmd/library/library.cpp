@@ -73,7 +73,9 @@ std::string default_label(const Session& session, doc::ItemId id) {
 }
 
 CmdResult library_new(Session& session, const Json& params) {
-  Library library{.items = {}, .path = str_param(params, "path")};
+  auto path = path_param(params, "library.new");
+  if (!path) return std::unexpected(std::move(path.error()));
+  Library library{.items = {}, .path = std::move(*path)};
   if (auto i = install(session, std::move(library)); !i) return std::unexpected(std::move(i.error()));
   return ok();
 }
@@ -83,7 +85,9 @@ CmdResult library_open(Session& session, const Json& params) {
   std::optional<std::string> path;
   if (const Json* json = member(params, "json"); json && json->is_string()) {
     text = json->get<std::string>();
-  } else if ((path = str_param(params, "path"))) {
+  } else if (auto given = path_param(params, k_open); !given) {
+    return std::unexpected(std::move(given.error()));
+  } else if ((path = std::move(*given))) {
     auto bytes = io::read_file(fs::path(*path), k_max_library_bytes);
     if (!bytes) return std::unexpected(EngineError::message(bytes.error()));
     text.assign(reinterpret_cast<const char*>(bytes->data()), bytes->size());

@@ -71,7 +71,9 @@ std::string extension_swapped(std::string name, const std::string& extension) {
 }
 
 CmdResult relink(Session& session, const Json& params) {
-  const std::optional<std::string> given = str_param(params, "path");
+  const auto read = path_param(params, k_relink);
+  if (!read) return std::unexpected(read.error());
+  const std::optional<std::string>& given = *read;
   if (!given) return std::unexpected(bad(k_relink, "missing path"));
   const std::string link = absolute_text(*given);
   const fs::path path(link);
@@ -104,7 +106,9 @@ CmdResult relink(Session& session, const Json& params) {
 
 CmdResult relink_folder(Session& session, const Json& params) {
   // 1.
-  const std::optional<std::string> dir = str_param(params, "dir");
+  auto dir_read = path_param(params, k_relink_folder, "dir");
+  if (!dir_read) return std::unexpected(std::move(dir_read.error()));
+  const std::optional<std::string> dir = std::move(*dir_read);
   if (dir)
     if (const std::optional<std::string> refusal = file_access::check_read(*dir))
       return std::unexpected(EngineError::message(*refusal));
@@ -401,7 +405,7 @@ std::vector<CommandSpec> specs() {
           "page; error if missing), or import another text file into the linked story",
           has_doc, relink, true, true),
       row(std::nullopt, k_relink_folder, "Relink to Folder\u2026", menu,
-          "{dir?: folder to look in (default: each link's own folder), extension?: e.g. \"tif\" (Relink File "
+          "{dir?: folder to look in (default: each link's own folder), dirBytes?, extension?: e.g. \"tif\" (Relink File "
           "Extension), assets?: [ids], missingOnly?: bool (default true with `dir`)} → {relinked, notFound: [names]}",
           has_doc, relink_folder, true, true),
       row(std::nullopt, k_update, "Update Link", menu,

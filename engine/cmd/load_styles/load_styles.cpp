@@ -187,7 +187,8 @@ json::Value Kind::report() const {
 std::expected<doc::Document, EngineError> source(const Seams& seams, const json::Value& request, std::string_view command) {
   const json::Value* b64 = member(request, "base64");
   const json::Value* path = member(request, "path");
-  if (!(b64 && b64->is_string()) && !(path && path->is_string()))
+  const json::Value* raw_path = member(request, "pathBytes");
+  if (!(b64 && b64->is_string()) && !(path && path->is_string()) && !(raw_path && raw_path->is_string()))
     return std::unexpected(bad(command, "give `path` or `base64`"));
   auto read = file::place::read_source(request);
   if (!read) return std::unexpected(bad(command, read.error().detail));

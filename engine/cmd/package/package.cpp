@@ -304,8 +304,8 @@ void drawn_faces(const compose::ComposedStory& composition, std::uint32_t depth,
 
 CmdResult copy_links(Session& session, const json::Value& params) {
   // 1. A relative folder is made absolute here, so that the stored links name what was written.
-  const std::optional<std::string> dir_text = str_param(params, "dir");
-  if (!dir_text) return std::unexpected(EngineError::invalid_params(k_copy_to, "missing `dir`"));
+  const auto dir_text = need_path(params, k_copy_to, "dir");
+  if (!dir_text) return std::unexpected(dir_text.error());
   std::error_code ec;
   const fs::path dir = fs::absolute(fs::path(*dir_text), ec);
   if (ec) return std::unexpected(path_error(*dir_text, ec.message()));
@@ -338,8 +338,8 @@ CmdResult copy_links(Session& session, const json::Value& params) {
 
 CmdResult package(Session& session, const json::Value& params) {
   // 1.
-  const std::optional<std::string> dir_text = str_param(params, "dir");
-  if (!dir_text) return std::unexpected(EngineError::invalid_params(k_package, "missing `dir`"));
+  const auto dir_text = need_path(params, k_package, "dir");
+  if (!dir_text) return std::unexpected(dir_text.error());
   const fs::path dir(*dir_text);
   // 2. and 3.
   auto state = session.doc();
@@ -499,21 +499,23 @@ CmdResult package(Session& session, const json::Value& params) {
   // 12.
   json::Value listed_files = json::Value::array();
   for (const fs::path& f : files) listed_files.push_back(text_of(f));
-  return json::Value{{"dir", *dir_text}, {"files", std::move(listed_files)}, {"report", std::move(report)}};
+  json::Value out{{"files", std::move(listed_files)}, {"report", std::move(report)}};
+  put_path(out, "dir", *dir_text);
+  return out;
 }
 
 std::vector<CommandSpec> specs() {
   constexpr auto none = std::nullopt;
   return {
       row(none, k_package, "Package\u2026", {"File"},
-          "{dir: folder to create, idml?: true, pdf?: false, instructions?: text} \u2014 the document (its placed files "
-          "relinked to Links/), Links/, the font files that draw its text in Document Fonts/ (fallback fonts included; "
-          "unless their licence restricts it), an IDML copy (linking the files in Links/, nothing embedded), an "
-          "optional PDF and a report \u2192 {dir, files, report}",
+          "{dir: folder to create, dirBytes?: base64 of a folder name that is not UTF-8, idml?: true, pdf?: false, "
+          "instructions?: text} \u2014 the document (its placed files relinked to Links/), Links/, the font files that "
+          "draw its text in Document Fonts/ (fallback fonts included; unless their licence restricts it), an IDML copy "
+          "(linking the files in Links/, nothing embedded), an optional PDF and a report \u2192 {dir, files, report}",
           has_doc, package, true, false),
       row(none, k_copy_to, "Copy Link(s) To\u2026", {},
-          "{dir, assets?: [asset ids] (default: all)} \u2014 write the placed files to `dir` and relink to the copies "
-          "\u2192 {copied}",
+          "{dir, dirBytes?, assets?: [asset ids] (default: all)} \u2014 write the placed files to `dir` and relink to "
+          "the copies \u2192 {copied}",
           has_doc, copy_links, true, true),
   };
 }

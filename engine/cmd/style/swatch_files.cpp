@@ -71,7 +71,9 @@ std::expected<FileBytes, EngineError> file_bytes(const json::Value& params) {
     file.bytes = std::span(file.decoded.get(), base::base64_decode_into(text, std::span(file.decoded.get(), room)));
     return file;
   }
-  const std::optional<std::string> path = str_param(params, "path");
+  auto path_read = path_param(params, k_load);
+  if (!path_read) return std::unexpected(std::move(path_read.error()));
+  const std::optional<std::string> path = std::move(*path_read);
   if (!path) return std::unexpected(bad(k_load, "give `path` or `base64`"));
   // The size is asked first so that a large file is not read at all; the read is checked again
   // for a file that grew in between.
@@ -271,9 +273,13 @@ CmdResult save_swatches(Session& session, const json::Value& params) {
   if (bytes.size() > k_max_swatch_file_bytes) return std::unexpected(bad(k_save, too_large_text()));
   const std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   // 5.3
-  if (const std::optional<std::string> path = str_param(params, "path")) {
-    if (auto written = io::write_file(*path, raw); !written) return std::unexpected(bad(k_save, written.error()));
-    return json::Value{{"path", *path}, {"bytes", bytes.size()}};
+  auto path = path_param(params, k_save);
+  if (!path) return std::unexpected(std::move(path.error()));
+  if (*path) {
+    if (auto written = io::write_file(**path, raw); !written) return std::unexpected(bad(k_save, written.error()));
+    json::Value out{{"bytes", bytes.size()}};
+    put_path(out, "path", **path);
+    return out;
   }
   return json::Value{{"base64", base::base64::encode(raw)}};
 }

@@ -217,7 +217,8 @@ doc::TextFileLink text_link(std::string_view path, std::span<const std::uint8_t>
                             Conflict conflict, bool remove_styles, const doc::Story& story,
                             std::optional<std::int64_t> now) {
   doc::TextFileLink link;
-  link.path = std::string(path);
+  // The document keeps only text; a name that is not UTF-8 stays as it reads, as asset links do.
+  link.path = base::utf8::sanitize(path);
   link.size = bytes.size();
   link.hash = fnv_hex(bytes);
   if (fingerprint && fingerprint->size == bytes.size() && (now ? settled(*fingerprint, *now) : settled(*fingerprint)))

@@ -106,12 +106,14 @@ std::vector<doc::ItemId> tagged(const doc::Document& d) {
 
 std::expected<std::string, EngineError> text_or_path(const base::json::Value& params, std::string_view id) {
   if (std::optional<std::string> text = str_param(params, "text")) return std::move(*text);
-  const std::optional<std::string> path = str_param(params, "path");
+  auto path_read = path_param(params, id);
+  if (!path_read) return std::unexpected(std::move(path_read.error()));
+  const std::optional<std::string> path = std::move(*path_read);
   if (!path) return std::unexpected(bad(id, "`path` or `text` required"));
   auto bytes = io::read_file(*path, k_max_file_bytes);
   if (!bytes) return std::unexpected(EngineError::message(std::move(bytes.error())));
   std::string text(bytes->begin(), bytes->end());
-  if (!base::utf8::is_valid(text)) return std::unexpected(EngineError::message(*path + ": the file is not UTF-8 text"));
+  if (!base::utf8::is_valid(text)) return std::unexpected(EngineError::message(base::utf8::sanitize(*path) + ": the file is not UTF-8 text"));
   return text;
 }
 

@@ -226,11 +226,13 @@ CmdResult export_file(Session& session, const json::Value& params) {
   if (!exported) return std::unexpected(bad(k_export, exported.error()));
   Exported& out = *exported;
   json::Value answer = json::Value::object();
-  if (const std::optional<std::string> path = str_param(params, "path")) {
+  auto path = path_param(params, k_export);
+  if (!path) return std::unexpected(std::move(path.error()));
+  if (*path) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(out.text.data());
-    if (auto written = io::write_file(*path, {bytes, out.text.size()}); !written)
+    if (auto written = io::write_file(**path, {bytes, out.text.size()}); !written)
       return std::unexpected(EngineError::message(written.error()));
-    answer["path"] = *path;
+    put_path(answer, "path", **path);
   }
   answer["bytes"] = out.text.size();
   if (!answer.contains("path")) answer["text"] = std::move(out.text);

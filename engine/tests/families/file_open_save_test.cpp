@@ -18,6 +18,7 @@
 
 #include "base/base64.h"
 #include "base/tests/tool_run.h"
+#include "base/utf8.h"
 #include "doc/document_json.h"
 #include "engine/cmd/file/bytes.h"
 #include "engine/cmd/file/open.h"
@@ -357,6 +358,53 @@ TEST_F(FileOpenSave, AFileChangedByAnotherProgramIsNotOverwrittenUnasked) {
   edit("Back");
   ASSERT_TRUE(run("file.save", json_of("{}")));
   EXPECT_EQ(title_on_disk(), "Back");
+}
+
+// A name that is not UTF-8 (Latin-1 "café") goes as its bytes: saved there, guarded there and
+// reopened from there, and answered as text people can read beside the bytes.
+TEST_F(FileOpenSave, AFileNameThatIsNotUtf8IsSavedReopenedAndGuardedByItsBytes) {
+  const std::string raw = (dir_ / "caf\xe9").native();
+  const std::string file = raw + ".vellumtrove";
+  const auto bytes_of = [](std::string_view path) { return base::base64::encode(path); };
+  const auto title_on_disk = [&] { return cmd::file::bytes::from_bytes(*io::read_file(file))->title; };
+  ASSERT_TRUE(open(write("plain.vellumtrove", package_of(kit::document("Mine")))));
+  // The extension is added to the bytes as to any name.
+  const CmdResult saved = run("file.saveAs", json::Value{{"pathBytes", bytes_of(raw)}});
+  ASSERT_TRUE(saved) << saved.error().text();
+  EXPECT_EQ(saved->at("path"), base::utf8::sanitize(file));
+  EXPECT_EQ(saved->at("pathBytes"), bytes_of(file));
+  ASSERT_TRUE(fs::exists(fs::path(file)));
+  EXPECT_EQ(title_on_disk(), "Mine");
+  EXPECT_EQ(session_.active()->path->native(), file);
+  // The lossy text names no file.
+  EXPECT_FALSE(run("file.open", json::Value{{"path", base::utf8::sanitize(file)}}));
+  // Changed by another program under that name: refused, named as it reads, until asked again.
+  edit("Mine, edited");
+  ASSERT_TRUE(io::write_file(file, package_of(kit::document("Theirs"))));
+  const CmdResult refused = run("file.save", json_of("{}"));
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().text().find("caf\ufffd.vellumtrove was changed by another program"), std::string::npos)
+      << refused.error().text();
+  EXPECT_EQ(run("file.saveAs", json::Value{{"pathBytes", bytes_of(file)}}).error().text(), refused.error().text());
+  EXPECT_EQ(title_on_disk(), "Theirs");
+  ASSERT_TRUE(run("file.save", json::Value{{"overwrite", true}}));
+  EXPECT_EQ(title_on_disk(), "Mine, edited");
+  // Reverted and reopened from the same bytes.
+  edit("Unsaved");
+  const CmdResult reverted = run("file.revert", json_of("{}"));
+  ASSERT_TRUE(reverted) << reverted.error().text();
+  EXPECT_EQ(reverted->at("pathBytes"), bytes_of(file));
+  EXPECT_EQ(session_.active()->doc->title, "Mine, edited");
+  ASSERT_TRUE(run("file.close", json_of("{}")));
+  const CmdResult reopened = run("file.open", json::Value{{"pathBytes", bytes_of(file)}});
+  ASSERT_TRUE(reopened) << reopened.error().text();
+  EXPECT_EQ(session_.active()->doc->title, "Mine, edited");
+  EXPECT_EQ(session_.active()->path->native(), file);
+  // A copy under such a name leaves the document where it was.
+  const std::string copy = raw + " copy.vellumtrove";
+  ASSERT_TRUE(run("file.saveACopy", json::Value{{"pathBytes", bytes_of(copy)}}));
+  EXPECT_TRUE(fs::exists(fs::path(copy)));
+  EXPECT_EQ(session_.active()->path->native(), file);
 }
 
 TEST_F(FileOpenSave, TheStartScreenPreviewIsTheOneTheSaveStored) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "base/tests/tool_run.h"
+#include "base/utf8.h"
 #include "doc/mark_records.h"
 #include "engine/cmd/file/bytes.h"
 #include "engine/cmd/file/place.h"
@@ -286,6 +287,30 @@ TEST(FilePlace, TheSameFileTwiceSharesOneAsset) {
   ASSERT_TRUE(c);
   EXPECT_NE(c->at("asset"), a->at("asset"));
   EXPECT_TRUE(s.asset(c->at("asset").get<std::uint64_t>()).bytes.same_object(s.asset(a->at("asset").get<std::uint64_t>()).bytes));
+}
+
+// A name that is not UTF-8 (Latin-1 "café") is read by its bytes; the document keeps it as text
+// people can read, so that it still saves.
+TEST(FilePlace, AFileNameThatIsNotUtf8PlacesByItsBytes) {
+  Stage s;
+  const fs::path image = write_file("caf\xe9.png", png(9, 9));
+  const json::Value by_bytes{{"pathBytes", base::base64::encode(std::string_view(image.native()))}};
+  const CmdResult placed = s.run("file.place", by_bytes);
+  ASSERT_TRUE(placed) << placed.error().text();
+  const doc::Asset& asset = s.asset(placed->at("asset").get<std::uint64_t>());
+  EXPECT_EQ(asset.name, "caf\ufffd.png");
+  EXPECT_EQ(asset.pixels, (std::array<std::uint32_t, 2>{9, 9}));
+  EXPECT_EQ(asset.link, base::utf8::sanitize(image.native()));
+  ASSERT_TRUE(s.run("place.load", by_bytes));
+  // The lossy text reaches nothing.
+  EXPECT_FALSE(s.run("file.place", json::Value{{"path", base::utf8::sanitize(image.native())}}));
+  const fs::path text = write_text("caf\xe9.txt", "Hello.");
+  const CmdResult story = s.run("file.place", json::Value{{"pathBytes", base::base64::encode(std::string_view(text.native()))},
+                                                          {"link", true}});
+  ASSERT_TRUE(story) << story.error().text();
+  EXPECT_EQ(s.doc().story(doc::StoryId{story->at("story").get<std::uint64_t>()})->text(), "Hello.");
+  const auto saved = cmd::file::bytes::to_bytes(s.doc());
+  EXPECT_TRUE(saved) << saved.error().text();
 }
 
 TEST(FilePlace, TextFilesGoToTheTextPlacement) {
