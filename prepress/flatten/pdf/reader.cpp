@@ -60,7 +60,7 @@ std::string ReadError::text() const {
     case Kind::page_missing: return fmt::format("page {} does not exist", page);
     case Kind::profile: return fmt::format("the fallback profile can't be a printing condition: {}", profile.text());
     case Kind::interpreter: return "the PDF interpreter failed on the page";
-    case Kind::not_built: return fmt::format("page {} (from 0): not built yet: text, images and patterns", page);
+    case Kind::not_built: return fmt::format("page {} (from 0): a shading that is neither a gradient nor a mesh can't be flattened", page);
     case Kind::transfer: return fmt::format("page {} (from 0): a soft mask's transfer function (/TR) can't be read", page);
     case Kind::alpha_transfer:
       return fmt::format("page {} (from 0): an alpha soft mask's transfer function (/TR) is not applied", page);

@@ -90,8 +90,8 @@ struct ReadError {
   std::uint32_t page = 0;
   ProfileError profile;
   /// The open error's own text, "page {} does not exist", "the fallback profile can't be a printing
-  /// condition: {}", "the PDF interpreter failed on the page", "page {} (from 0): not built yet:
-  /// text, images and patterns", "page {} (from 0): a soft mask's transfer function (/TR) can't be
+  /// condition: {}", "the PDF interpreter failed on the page", "page {} (from 0): a shading that is
+  /// neither a gradient nor a mesh can't be flattened", "page {} (from 0): a soft mask's transfer function (/TR) can't be
   /// read", "page {} (from 0): an alpha soft mask's transfer function (/TR) is not applied".
   [[nodiscard]] std::string text() const;
   friend bool operator==(const ReadError&, const ReadError&) = default;

@@ -42,7 +42,7 @@ TEST(ReadError, Texts) {
             "the fallback profile can't be a printing condition: the profile is not CMYK");
   EXPECT_EQ((ReadError{ReadError::Kind::interpreter, {}, 0, {}}).text(), "the PDF interpreter failed on the page");
   EXPECT_EQ((ReadError{ReadError::Kind::not_built, {}, 7, {}}).text(),
-            "page 7 (from 0): not built yet: text, images and patterns");
+            "page 7 (from 0): a shading that is neither a gradient nor a mesh can't be flattened");
 }
 
 TEST(Reader, PagesBeyondTheCountAndProfilesThatCannotPrint) {
