@@ -102,6 +102,7 @@ std::size_t Preview::capacity() const { return std::clamp(visible, k_min_entries
 void Preview::insert(const Key& key, Result result) {
   std::erase(queued, key);
   auto same = std::ranges::find_if(entries, [&](const Entry& e) { return e.key.spread == key.spread; });
+  const auto stored = std::size_t(same - entries.begin());
   if (same != entries.end()) {
     same->key = key;
     same->result = std::move(result);
@@ -112,6 +113,9 @@ void Preview::insert(const Key& key, Result result) {
     entries.push_back(Entry{key, std::move(result), std::nullopt, stamp, std::nullopt});
   }
   if (entries.size() <= capacity()) return;
+  // Of entries used in the same frame the one just stored stays: dropped, a request that found
+  // every kept entry used this frame would be separated, then neither shown nor asked again.
+  std::rotate(entries.begin(), entries.begin() + std::ptrdiff_t(stored), entries.begin() + std::ptrdiff_t(stored) + 1);
   std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) { return a.used > b.used; });
   entries.resize(capacity());
 }
