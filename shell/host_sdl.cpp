@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -36,20 +37,30 @@ constexpr std::string_view k_log = "vellumtrove";
 bool shows_nothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
 
 /// The application whose exit hook a lost display runs; set while the frame loop runs.
-HostApp* g_running = nullptr;
+std::atomic<HostApp*> g_running = nullptr;
+/// The thread that met the lost display first and runs that hook.
+std::atomic<std::thread::id> g_hook_thread{};
 
 /// Xlib's I/O error handler: the connection to the display is gone and Xlib ends the process when
 /// this returns, so the exit hook runs here (the recovery copies and the settings need no display)
 /// and the process ends with status 1, as Xlib's own handler would end it.
 int display_lost(Display*) {
   base::log(base::LogLevel::error, k_log, "the display went away; unsaved documents are kept as recovery copies");
-  // A second loss while the hook runs (it touches no display, but a library might) ends at once.
-  if (HostApp* app = std::exchange(g_running, nullptr)) {
-    try {
-      app->on_exit();
-    } catch (...) {
-      base::log(base::LogLevel::error, k_log, "the exit hook failed after the display went away");
+  // A second loss while the hook runs (it touches no display, but a library might) ends at once
+  // on the hook's own thread. Another thread that meets the lost connection waits: ending the
+  // process there would cut the hook short, the settings unwritten (seen under load, when the
+  // recovery copies took long).
+  std::thread::id owner{};
+  if (g_hook_thread.compare_exchange_strong(owner, std::this_thread::get_id())) {
+    if (HostApp* app = g_running.exchange(nullptr)) {
+      try {
+        app->on_exit();
+      } catch (...) {
+        base::log(base::LogLevel::error, k_log, "the exit hook failed after the display went away");
+      }
     }
+  } else if (owner != std::this_thread::get_id()) {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
   }
   std::fflush(nullptr);
   std::_Exit(1);
