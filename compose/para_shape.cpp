@@ -1,5 +1,5 @@
 // Paragraph shaping's entry and the shaper's language lookup; the stages are
-// para_shape_pieces.cpp, para_shape_runs.cpp, para_shape_segment.cpp and para_shape_fit.cpp.
+// para_shape_styled_spans.cpp, para_shape_runs.cpp, para_shape_segment.cpp and para_shape_fit.cpp.
 
 #include "compose/para_shape.h"
 

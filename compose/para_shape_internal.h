@@ -116,7 +116,7 @@ struct Shaper {
   const std::optional<std::string>& language_of(const doc::CharProps& p) const;
   TextRef language_ref(const doc::CharProps& p) const;
 
-  // Stage 1, pieces (para_shape_pieces.cpp).
+  // Stage 1, styled spans (para_shape_styled_spans.cpp).
   std::vector<overlay::Overlay> collect_overlays() const;
   std::vector<Piece> resolve_pieces();
   const doc::CharProps& base_for_mark() const { return in.base; }
