@@ -48,8 +48,8 @@ int display_lost(Display*) {
   base::log(base::LogLevel::error, k_log, "the display went away; unsaved documents are kept as recovery copies");
   // A second loss while the hook runs (it touches no display, but a library might) ends at once
   // on the hook's own thread. Another thread that meets the lost connection waits: ending the
-  // process there would cut the hook short, the settings unwritten (seen under load, when the
-  // recovery copies took long).
+  // process there would cut the hook short, the settings unwritten when the recovery copies take
+  // long.
   std::thread::id owner{};
   if (g_hook_thread.compare_exchange_strong(owner, std::this_thread::get_id())) {
     if (HostApp* app = g_running.exchange(nullptr)) {
